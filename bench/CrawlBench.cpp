@@ -1,0 +1,154 @@
+// Times the page scan on loopback: a page of 10,000 file anchors against a
+// download history of 10,000 lines (half of the anchors listed in it), and a
+// gallery of 500 thumbnails whose sub-pages are loaded one after another.
+// Each case is scanned three times: the first scan of the first case also
+// reads and indexes the history, the later ones find it unchanged. Beside it, wget fetches the same
+// pages (the page alone; the gallery and its sub-pages, one after another).
+//
+//   bench_crawl [anchors=10000] [history lines=10000] [thumbnails=500]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+
+#include "RecordingDialogs.h"
+#include "TestHttpServer.h"
+#include "ToolRuns.h"
+#include "crawl/PageScan.h"
+#include "platform/CurlMulti.h"
+#include "storage/SettingsFile.h"
+
+namespace {
+
+constexpr int kScans = 3;
+
+// A type that the test server sends as it stands. Text/html it compresses with
+// brotli for a client that accepts it, as the scan's loader does, and that
+// takes the server longer than the whole scan takes us. wget asks for no
+// compression and gets text/html, which it needs to follow links.
+constexpr char kScanPageType[] = "application/octet-stream";
+
+std::string Number(int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%05d", i);
+    return text;
+}
+
+std::string BigPage(int anchors) {
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < anchors; ++i) {
+        page += "<a href=\"files/f" + Number(i) + ".jpg\">file " + Number(i) + "</a>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+std::string Gallery(int thumbnails) {
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < thumbnails; ++i) {
+        page += "<a href=\"sub/p" + Number(i) + ".jpg.htm\"><img src=\"t/p" + Number(i) +
+                ".jpg\"></a>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+// Scans `address` kScans times in a fresh program folder; prints each time.
+void Scan(const char* title, const QString& address, const QByteArray& history, int expected) {
+    QTemporaryDir folder(bench::WorkFolderTemplate("pikomike-crawl"));
+    if (!history.isEmpty()) {
+        QFile file(folder.filePath("down.txt"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(history);
+        }
+    }
+    const storage::SettingsFile settings(folder.path(), "pikomike");
+    RecordingDialogs dialogs;
+    platform::CurlMulti multi;
+    crawl::PageScan scan(settings, folder.path(), multi, dialogs);
+    std::printf("%s\n", title);
+    for (int i = 1; i <= kScans; ++i) {
+        const int before = scan.EntryList().Count();
+        QElapsedTimer timer;
+        timer.start();
+        scan.ScanPage("bench", address);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const int queued = scan.EntryList().Count() - before;
+        std::printf("  scan %d%-28s %8.3f s  %6d queued%s\n", i,
+                    i == 1 && !history.isEmpty() ? " (history read and indexed)" : "", seconds,
+                    queued, queued == expected ? "" : "  (unexpected count)");
+    }
+}
+
+void RunWget(const char* title, const QStringList& args) {
+    const QString wget = QStandardPaths::findExecutable("wget");
+    if (wget.isEmpty()) {
+        std::printf("  %-38s not installed\n", title);
+        return;
+    }
+    QTemporaryDir folder(bench::WorkFolderTemplate("pikomike-crawl-wget"));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(wget, QStringList{"-q", "-e", "robots=off"} + args);
+    process.waitForFinished(-1);
+    std::printf("  %-38s %8.3f s%s\n", title, timer.nsecsElapsed() / 1e9,
+                process.exitCode() == 0 ? "" : "  (wget failed)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int anchors = args.size() > 1 ? args[1].toInt() : 10000;
+    const int lines = args.size() > 2 ? args[2].toInt() : 10000;
+    const int thumbnails = args.size() > 3 ? args[3].toInt() : 500;
+
+    const std::string bigPage = BigPage(anchors);
+    const std::string gallery = Gallery(thumbnails);
+    TestHttpServer server;
+    // Every page twice: under /scan/ for the scan, under /wget/ as text/html.
+    auto& http = server.Server();
+    const auto reply = [](httplib::Response& response, const std::string& client,
+                          const std::string& content) {
+        response.set_content(content, client == "scan" ? kScanPageType : "text/html");
+    };
+    http.Get("/(scan|wget)/big.html",
+             [&](const httplib::Request& request, httplib::Response& response) {
+                 reply(response, request.matches[1], bigPage);
+             });
+    http.Get("/(scan|wget)/gallery/index.html",
+             [&](const httplib::Request& request, httplib::Response& response) {
+                 reply(response, request.matches[1], gallery);
+             });
+    http.Get(R"(/(scan|wget)/gallery/sub/p(\d+)\.jpg\.htm)",
+             [&](const httplib::Request& request, httplib::Response& response) {
+                 const std::string n = request.matches[2];
+                 reply(response, request.matches[1],
+                       "<html><body><a href=\"../index.html\">back</a><a href=\"../files/p" + n +
+                           ".jpg\"><img src=\"t/p" + n + ".jpg\"></a></body></html>");
+             });
+    server.Start();
+
+    // Lines for the second half of the anchors and beyond.
+    QByteArray history;
+    for (int i = anchors / 2; i < anchors / 2 + lines; ++i) {
+        history += server.Url("/scan/files/f" + Number(i) + ".jpg").toUtf8() + "\r\n";
+    }
+    const int listedAnchors = std::max(0, std::min(anchors, anchors / 2 + lines) - anchors / 2);
+
+    std::printf("Page scan on loopback, %d scans per case\n", kScans);
+    Scan(qPrintable(QStringLiteral("%1 file anchors, history of %2 lines").arg(anchors).arg(lines)),
+         server.Url("/scan/big.html"), history, anchors - listedAnchors);
+    RunWget("wget: the page alone", {"-O", "/dev/null", server.Url("/wget/big.html")});
+
+    Scan(qPrintable(QStringLiteral("gallery of %1 thumbnails, one sub-page each").arg(thumbnails)),
+         server.Url("/scan/gallery/index.html"), {}, thumbnails);
+    RunWget("wget -r -l1: the gallery and sub-pages",
+            {"-r", "-l", "1", "-nd", "-A", "htm,html", server.Url("/wget/gallery/index.html")});
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "crawl/SubstringSet.h"
+
+namespace crawl {
+
+// The download history: "down.txt" in the program's folder, one address or
+// part of one per line, kept by the user; the program only reads it.
+class DownloadHistory {
+  public:
+    explicit DownloadHistory(const QString& appFolder);
+
+    QString Path() const { return path_; }
+
+    // False when the address contains a line of the file (double quotes in a
+    // line ignored, empty lines skipped) or the advertising marker "a8".
+    //
+    // The lines are kept between calls only while the file stays the same
+    // file of the same size and times, so every change counts at the next call.
+    bool IsNewLink(const QString& address);
+
+  private:
+    struct FileIdentity {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedNs = 0;
+        long long changedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    const SubstringSet& Lines();
+
+    QString path_;
+    std::optional<FileIdentity> loaded_;
+    SubstringSet lines_;
+};
+
+}  // namespace crawl

@@ -1,0 +1,141 @@
+// The link extraction of the page scan: direct links to files, or a gallery
+// whose thumbnails lead to one sub-page per file.
+#include "crawl/LinkExtraction.h"
+
+#include "crawl/PageScan.h"
+#include "crawl/ScanSettings.h"
+#include "storage/SettingsFile.h"
+
+namespace crawl {
+
+namespace {
+
+// What the browser shows when a page could not be loaded.
+const QString kErrorPageText = QStringLiteral("ページを表示できません。");
+
+}  // namespace
+
+bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extensions) {
+    QStringList subPageEndings;
+    for (const QString& extension : extensions) {
+        subPageEndings.append(extension.toLower() + ".htm");
+    }
+    for (const platform::Anchor& anchor : anchors) {
+        const QString target = anchor.href.toLower();
+        for (qsizetype i = 0; i < extensions.size(); ++i) {
+            if (anchor.innerHTML.contains(extensions[i]) && target.contains(subPageEndings[i])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
+                              const QStringList& extensions) {
+    QStringList targets;
+    for (const platform::Anchor& anchor : anchors) {
+        const QString tail = anchor.href.right(4);
+        for (const QString& extension : extensions) {
+            if (tail.contains(extension)) {
+                targets.append(anchor.href);
+            }
+        }
+    }
+    return targets;
+}
+
+void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
+                            const QString& pageName) {
+    if (page.BodyOuterHTML().contains(kErrorPageText)) {
+        EndScan();
+        return;
+    }
+    const QStringList extensions =
+        ExtensionList(settings_.ReadIni("CONF", "EXT", kDefaultExtensions));
+    if (!IsGallery(page.Anchors(), extensions)) {
+        ListDirectLinks(page, extensions, pageAddress, pageName);
+        EndScan();
+        return;
+    }
+    walk_ = SubPageWalk{std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}};
+    WalkSubPages();
+}
+
+void PageScan::ListDirectLinks(const platform::HtmlDocument& page, const QStringList& extensions,
+                               const QString& pageAddress, const QString& pageName) {
+    for (const QString& target : DirectLinkTargets(page.Anchors(), extensions)) {
+        if (IsNewLink(target)) {
+            AddCandidate(target, pageAddress, pageAddress, pageName);
+        }
+    }
+}
+
+// Goes on from where the walk stands until it has a sub-page to load, or to
+// the end of the gallery, which ends the scan. Every anchor is taken once for
+// each extension that its markup names; targets with a "?" are left out.
+void PageScan::WalkSubPages() {
+    SubPageWalk& walk = *walk_;
+    const QList<platform::Anchor>& anchors = walk.page.Anchors();
+    for (; walk.anchor < anchors.size(); ++walk.anchor, walk.extension = 0) {
+        const platform::Anchor& anchor = anchors[walk.anchor];
+        if (anchor.href.contains(QChar('?'))) {
+            continue;
+        }
+        while (walk.extension < walk.extensions.size()) {
+            if (!anchor.innerHTML.contains(walk.extensions[walk.extension++])) {
+                continue;
+            }
+            if (!anchor.href.right(4).toLower().contains(QLatin1String("htm"))) {
+                if (IsNewLink(anchor.href)) {
+                    AddCandidate(anchor.href, walk.pageAddress, walk.pageAddress, walk.pageName);
+                }
+                continue;
+            }
+            // A sub-page is loaded on every scan, whatever the history says.
+            walk.innerHTML = anchor.innerHTML;
+            walk.subPageAddress = anchor.href;
+            const std::uint32_t bound = LoadBound();
+            loader2_.SetDone(false);
+            loader2_.Load(walk.subPageAddress, HeaderText(), bound,
+                          [this](bool completed) { SubPageLoaded(completed); });
+            return;
+        }
+    }
+    walk_.reset();
+    EndScan();
+}
+
+void PageScan::SubPageLoaded(bool completed) {
+    const StepScope step(stepDepth_);
+    if (completed) {
+        ExtractSubPage(loader2_.Browser().Document(), walk_->innerHTML, walk_->subPageAddress,
+                       walk_->pageAddress, walk_->pageName);
+    }
+    WalkSubPages();
+}
+
+void PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
+                              const QString& subPageAddress, const QString& pageAddress,
+                              const QString& pageName) {
+    for (const platform::Anchor& anchor : subPage.Anchors()) {
+        if (anchor.innerHTML == innerHTML && IsNewLink(anchor.href)) {
+            AddCandidate(anchor.href, subPageAddress, pageAddress, pageName);
+            return;
+        }
+    }
+}
+
+void PageScan::AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,
+                            const QString& pageName) {
+    listView1_.Add({address, pageName});
+    // The transfer engine reads the first origin row of an address only. A
+    // further row would never be read, and a page scanned on a schedule lists
+    // its files again at every scan: the list would grow for as long as the
+    // program runs.
+    if (listView2_.Find(address) == 0) {
+        listView2_.Add({address, foundIn, ledFrom});
+    }
+}
+
+}  // namespace crawl

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/HtmlDocument.h"
+
+namespace crawl {
+
+// The tests the page scan's link extraction makes on a page's anchors.
+
+// A gallery has a thumbnail whose markup names an extension and whose target
+// is that extension followed by ".htm".
+bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extensions);
+
+// The targets a page without a gallery links to directly, in document order:
+// each anchor's target once for every extension found in its last four
+// characters.
+QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
+                              const QStringList& extensions);
+
+}  // namespace crawl

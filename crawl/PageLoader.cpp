@@ -1,0 +1,46 @@
+#include "crawl/PageLoader.h"
+
+#include <QMetaObject>
+#include <utility>
+
+namespace crawl {
+
+PageLoader::PageLoader(platform::CurlMulti& multi, QObject* parent)
+    : QObject(parent), browser_(multi) {
+    bound_.setSingleShot(true);
+    // A load past its bound is given up, so it cannot complete later with
+    // the error document of its own time-out.
+    connect(&bound_, &QTimer::timeout, this, [this] {
+        browser_.Stop();
+        End(false);
+    });
+    connect(&browser_, &platform::WebBrowser::DocumentComplete, this,
+            [this](const QString& address) {
+                done_ = true;
+                // First, so that the awaited load goes on even while a handler
+                // of the signal below holds a message box open.
+                End(true);
+                emit DocumentComplete(address);
+            });
+}
+
+void PageLoader::Load(const QString& address, const QString& headerText, std::uint32_t boundMs,
+                      Ended ended) {
+    ended_ = std::move(ended);
+    bound_.start(int(boundMs));
+    browser_.Navigate2(address, headerText);
+}
+
+void PageLoader::End(bool completed) {
+    if (!ended_) {
+        return;  // a document that nobody awaits any more
+    }
+    bound_.stop();
+    // From the event loop, not from inside the browser's signal: the caller
+    // goes on to load further pages and to run events.
+    QMetaObject::invokeMethod(
+        this, [ended = std::exchange(ended_, {}), completed] { ended(completed); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace crawl

@@ -1,0 +1,116 @@
+#include "crawl/PageScan.h"
+
+#include <utility>
+
+#include "crawl/QueueFilters.h"
+#include "crawl/ScanSettings.h"
+#include "platform/EventLoop.h"
+#include "platform/UserDialogs.h"
+#include "storage/SettingsFile.h"
+
+namespace crawl {
+
+PageScan::PageScan(const storage::SettingsFile& settings, const QString& appFolder,
+                   platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      dialogs_(dialogs),
+      history_(appFolder),
+      loader1_(multi),
+      loader2_(multi) {
+    connect(&loader1_, &PageLoader::DocumentComplete, this, [this](const QString& address) {
+        if (address == QLatin1String(kSearchStartPage)) {
+            dialogs_.ShowMessage(QString());
+        }
+    });
+}
+
+PageScan::~PageScan() {
+    // A caller still waiting must not wait for ever.
+    if (current_) {
+        current_->ended = true;
+    }
+    for (const auto& request : waiting_) {
+        request->ended = true;
+    }
+}
+
+void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
+    if (pageName.isEmpty()) {
+        return;
+    }
+    timeOutText_ = PageTimeOutText(settings_.ReadIni(pageName, "TIMEOUT", "10"));
+    const bool fromScanStep = stepDepth_ > 0;
+    const auto request = std::make_shared<Request>(Request{pageName, pageAddress});
+    waiting_.push_back(request);
+    if (fromScanStep) {
+        return;  // waiting here would hold up the step beneath for ever
+    }
+    {
+        const StepScope step(stepDepth_);
+        StartNextScan();
+    }
+    platform::WaitUntil([request] { return request->ended; });
+}
+
+void PageScan::StartNextScan() {
+    if (scanBusy_ || waiting_.empty()) {
+        return;
+    }
+    current_ = waiting_.front();
+    waiting_.pop_front();
+    scanBusy_ = true;
+    // Copies: the settings reads below let events run.
+    const QString pageName = current_->pageName;
+    const QString pageAddress = current_->pageAddress;
+
+    listView1_.Clear();
+    settings_.WriteIni(pageAddress, "URL", pageName);
+    const QString referer = settings_.ReadIni(pageAddress, "REF", "");
+    currentReferer_ = referer.isEmpty() ? pageAddress : referer;
+    currentAgent_ = settings_.ReadIni("CONF", "AGENT", "ie");
+
+    const std::uint32_t bound = LoadBound();
+    loader1_.SetDone(false);
+    loader1_.Load(pageAddress, HeaderText(), bound,
+                  [this](bool completed) { PageLoaded(completed); });
+}
+
+void PageScan::PageLoaded(bool completed) {
+    const StepScope step(stepDepth_);
+    loader1_.SetDone(false);
+    if (!completed) {
+        EndScan();  // a load past its bound lists nothing
+        return;
+    }
+    ExtractLinks(loader1_.Browser().Document(), current_->pageAddress, current_->pageName);
+}
+
+// Called once the links are extracted: filters the candidates into the queue,
+// ends the scan and starts the next waiting one.
+void PageScan::EndScan() {
+    if (listView1_.Count() > 0) {
+        for (int row = listView1_.Count(); row >= 1; --row) {
+            if (LooksLikePage(listView1_.Text(row))) {
+                listView1_.Remove(row);
+            }
+        }
+        for (int row = 1; row <= listView1_.Count(); ++row) {
+            entryList_.Add({listView1_.Text(row, 1), listView1_.Text(row, 2)});
+        }
+        RemoveExcludedDomains(entryList_, excludedDomains_);
+    }
+    scanBusy_ = false;
+    std::exchange(current_, nullptr)->ended = true;
+    StartNextScan();
+}
+
+QString PageScan::HeaderText() const {
+    return "REFERER:" + currentReferer_ + "\r\nUSER_AGENT:" + currentAgent_;
+}
+
+std::uint32_t PageScan::LoadBound() const {
+    return LoadBoundMs(settings_.ReadIni("CONF", "TIMEOUT", "10"));
+}
+
+}  // namespace crawl

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "crawl/DownloadHistory.h"
+#include "crawl/PageLoader.h"
+#include "platform/HtmlDocument.h"
+#include "platform/RowList.h"
+
+namespace platform {
+class CurlMulti;
+class UserDialogs;
+}  // namespace platform
+
+namespace storage {
+class SettingsFile;
+}
+
+namespace crawl {
+
+// The start page of a web search site: when WebBrowser1 completes it, an
+// empty message box is shown.
+inline constexpr char kSearchStartPage[] = "http://search.example/";
+
+// The page scan: loads a registered page in WebBrowser1, lists its file links
+// in the candidate list ListView1 and the link origin list ListView2 (through
+// one sub-page per file, loaded in WebBrowser2, when the page is a thumbnail
+// gallery) and appends the candidates that pass its filters to the download
+// queue EntryList, each row holding the address and the page's name.
+//
+// At most one scan runs at a time, and a scan moves on from the event loop
+// (each of its page loads ends there), never from the frame that started it.
+// So when ScanPage is called again while a scan runs (a timer tick or a click
+// inside some wait), the new call waits for its turn, and the events that its
+// wait runs carry the running scan, and then its own, to their end. Only a
+// call from inside one of the running scan's own steps (a settings read there
+// lets events run) does not wait: that step could not go on until the call
+// returned, so the page is queued and the running scan starts it when it ends.
+class PageScan : public QObject {
+    Q_OBJECT
+
+  public:
+    PageScan(const storage::SettingsFile& settings, const QString& appFolder,
+             platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent = nullptr);
+    ~PageScan() override;
+
+    // Scans the page `pageName` at `pageAddress` and returns when the scan
+    // has ended (see above for a call from inside a scan).
+    void ScanPage(const QString& pageName, const QString& pageAddress);
+
+    // Adds the first anchor of the sub-page whose inner markup equals
+    // `innerHTML` and whose target is new as a candidate found in the
+    // sub-page; adds nothing when there is none.
+    void ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
+                        const QString& subPageAddress, const QString& pageAddress,
+                        const QString& pageName);
+
+    bool IsNewLink(const QString& address) { return history_.IsNewLink(address); }
+    DownloadHistory& History() { return history_; }
+
+    // Candidate list ("URL", "Name"): the links of the page scanned last.
+    platform::RowList& ListView1() { return listView1_; }
+    // Link origin list: link address, page where found, page that led there;
+    // one row per address, from the first time it was listed.
+    platform::RowList& ListView2() { return listView2_; }
+    // Download queue: address, name of the page it came from.
+    platform::RowList& EntryList() { return entryList_; }
+    const platform::RowList& ListView1() const { return listView1_; }
+    const platform::RowList& ListView2() const { return listView2_; }
+    const platform::RowList& EntryList() const { return entryList_; }
+
+    // The transfer time-out in seconds of the page scanned last, as text; the
+    // dispatcher reads it through this reference.
+    const QString& TimeOutText() const { return timeOutText_; }
+    bool ScanBusy() const { return scanBusy_; }
+    QString CurrentReferer() const { return currentReferer_; }
+    QString CurrentAgent() const { return currentAgent_; }
+    bool Browser1Done() const { return loader1_.Done(); }
+    bool Browser2Done() const { return loader2_.Done(); }
+
+    // Addresses containing one of these entries (4 characters or more) are
+    // never queued.
+    const QStringList& ExcludedDomains() const { return excludedDomains_; }
+    QStringList& ExcludedDomains() { return excludedDomains_; }
+
+    platform::WebBrowser& WebBrowser1() { return loader1_.Browser(); }
+    platform::WebBrowser& WebBrowser2() { return loader2_.Browser(); }
+
+  private:
+    struct Request {
+        QString pageName;
+        QString pageAddress;
+        bool ended = false;
+    };
+
+    // Where the walk of a gallery's anchors stands while a sub-page loads.
+    struct SubPageWalk {
+        platform::HtmlDocument page;
+        QString pageAddress;
+        QString pageName;
+        QStringList extensions;
+        qsizetype anchor = 0;
+        qsizetype extension = 0;
+        // The anchor that led to the sub-page being loaded.
+        QString innerHTML;
+        QString subPageAddress;
+    };
+
+    // Counts the scan's own steps on the stack while they run.
+    class StepScope {
+      public:
+        explicit StepScope(int& depth) : depth_(depth) { ++depth_; }
+        ~StepScope() { --depth_; }
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+      private:
+        int& depth_;
+    };
+
+    void StartNextScan();
+    void PageLoaded(bool completed);
+    void EndScan();
+
+    void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
+                      const QString& pageName);
+    void ListDirectLinks(const platform::HtmlDocument& page, const QStringList& extensions,
+                         const QString& pageAddress, const QString& pageName);
+    void WalkSubPages();
+    void SubPageLoaded(bool completed);
+    void AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,
+                      const QString& pageName);
+
+    QString HeaderText() const;
+    std::uint32_t LoadBound() const;
+
+    const storage::SettingsFile& settings_;
+    platform::UserDialogs& dialogs_;
+    DownloadHistory history_;
+    PageLoader loader1_;
+    PageLoader loader2_;
+    platform::RowList listView1_{{"URL", "Name"}};
+    platform::RowList listView2_{{"", "", ""}};
+    platform::RowList entryList_{{"URL", "Name"}};
+    QString timeOutText_ = "0";
+    bool scanBusy_ = false;
+    QString currentReferer_;
+    QString currentAgent_;
+    QStringList excludedDomains_;
+
+    std::deque<std::shared_ptr<Request>> waiting_;
+    std::shared_ptr<Request> current_;
+    std::optional<SubPageWalk> walk_;
+    int stepDepth_ = 0;
+};
+
+}  // namespace crawl

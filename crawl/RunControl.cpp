@@ -1,0 +1,111 @@
+#include "crawl/RunControl.h"
+
+#include "crawl/PageScan.h"
+#include "platform/EventLoop.h"
+#include "platform/UserDialogs.h"
+#include "storage/FileHelpers.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+
+namespace crawl {
+
+namespace {
+
+// A 16-bit whole number, or 0 for anything else.
+int Whole16(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= -32768 && value <= 32767 ? value : 0;
+}
+
+}  // namespace
+
+RunControl::RunControl(const storage::SettingsFile& settings, const storage::PageList& pageList,
+                       PageScan& scan, platform::UserDialogs& dialogs, Actions actions,
+                       QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      pageList_(pageList),
+      scan_(scan),
+      dialogs_(dialogs),
+      actions_(std::move(actions)) {
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &RunControl::Timer1_Timer);
+}
+
+QStringList RunControl::ReadPageNames() const {
+    if (!storage::FileExists(pageList_.Path())) {
+        return {};
+    }
+    return pageList_.AccessPageList({}, {}, "GET", {}).split("\r\n", Qt::SkipEmptyParts);
+}
+
+void RunControl::Command2_Click() {
+    while (!actions_.engineInit()) {
+    }
+    pageNames_ = ReadPageNames();
+    if (!storage::FileExists(pageList_.Path())) {
+        dialogs_.ShowMessage(QStringLiteral("ページを追加してください。"));
+        actions_.showPageSettings();
+        return;
+    }
+    // A time-out that is missing, 0 or not a number is stored as "10"; the
+    // press does nothing else.
+    if (settings_.ReadIni("CONF", "TIMEOUT", "0").trimmed().toDouble() == 0) {
+        settings_.WriteIni("CONF", "TIMEOUT", "10");
+        return;
+    }
+    if (caption_ == QStringLiteral("開始")) {
+        Start();
+    } else {
+        Stop();
+    }
+}
+
+void RunControl::Stop() {
+    timer_.stop();
+    caption_ = QStringLiteral("開始");
+    emit Changed();
+}
+
+void RunControl::Start() {
+    caption_ = QStringLiteral("停止");
+    timer_.start();
+    emit Changed();
+
+    const QStringList names = ReadPageNames();
+    QString listText;
+    for (const QString& name : names) {
+        listText += name + "\r\n";
+    }
+    dialogs_.ShowMessage(listText);
+    for (const QString& name : names) {
+        scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
+        platform::WaitUntil([this] { return !scan_.ScanBusy(); });
+    }
+    platform::WaitUntil([this] { return !scan_.ScanBusy(); });
+    if (scan_.ListView1().Count() > 0) {
+        actions_.startDispatch();
+    }
+}
+
+void RunControl::Timer1_Timer() {
+    ++minuteCount_;
+    int due = 0;
+    for (const QString& name : pageNames_) {
+        const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
+        if (interval != 0 && minuteCount_ % interval == 0) {
+            scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
+            panel1_ = settings_.ReadIni(name, "URL", "");
+            emit Changed();
+            ++due;
+        }
+    }
+    if (due > 0 && scan_.ListView1().Count() > 0) {
+        actions_.startDispatch();
+    }
+    panel2_ = QString::number(minuteCount_) + QStringLiteral("分");
+    emit Changed();
+}
+
+}  // namespace crawl

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+class UserDialogs;
+}
+namespace storage {
+class PageList;
+class SettingsFile;
+}  // namespace storage
+
+namespace crawl {
+
+class PageScan;
+
+// The start/stop button and the one-minute schedule: a press starts (scans
+// every registered page once, then dispatches what was found) or stops; each
+// tick of Timer1 scans the pages whose interval divides MinuteCount and
+// dispatches again.
+class RunControl : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Actions {
+        std::function<bool()> engineInit;        // resets the transfer engine
+        std::function<void()> startDispatch;     // one dispatch run (StartSW_Click)
+        std::function<void()> showPageSettings;  // opens the page settings dialog
+    };
+
+    RunControl(const storage::SettingsFile& settings, const storage::PageList& pageList,
+               PageScan& scan, platform::UserDialogs& dialogs, Actions actions,
+               QObject* parent = nullptr);
+
+    // The press of Command2.
+    void Command2_Click();
+    // One tick of Timer1.
+    void Timer1_Timer();
+
+    // "開始" while stopped, "停止" while running.
+    const QString& Command2Caption() const { return caption_; }
+    bool Running() const { return timer_.isActive(); }
+    const QStringList& PageNames() const { return pageNames_; }
+    // The schedule counter; the dispatcher sets it back past 100000.
+    std::int32_t& MinuteCount() { return minuteCount_; }
+    const QString& StatusPanel1() const { return panel1_; }
+    const QString& StatusPanel2() const { return panel2_; }
+
+    static constexpr int kTickMs = 60 * 1000;
+    // Makes Timer1 fire every `ms` milliseconds instead of every kTickMs; only
+    // tests and benchmarks shorten the schedule this way.
+    void SetTickInterval(int ms) { timer_.setInterval(ms); }
+
+  signals:
+    void Changed();  // caption or a status panel text
+
+  private:
+    QStringList ReadPageNames() const;
+    void Start();
+    void Stop();
+
+    const storage::SettingsFile& settings_;
+    const storage::PageList& pageList_;
+    PageScan& scan_;
+    platform::UserDialogs& dialogs_;
+    Actions actions_;
+    QTimer timer_;
+    QString caption_ = QStringLiteral("開始");
+    QStringList pageNames_;
+    std::int32_t minuteCount_ = 0;
+    QString panel1_;
+    QString panel2_;
+};
+
+}  // namespace crawl

@@ -1,0 +1,27 @@
+#include "crawl/ScanSettings.h"
+
+namespace crawl {
+
+namespace {
+
+constexpr int kDefaultSeconds = 10;
+
+}  // namespace
+
+QStringList ExtensionList(const QString& ext) {
+    return ext.split(QChar(' '), Qt::KeepEmptyParts);
+}
+
+std::uint32_t LoadBoundMs(const QString& timeout) {
+    bool ok = false;
+    const short seconds = timeout.toShort(&ok);
+    return std::uint32_t(ok && seconds >= 1 ? seconds : kDefaultSeconds) * 1000;
+}
+
+QString PageTimeOutText(const QString& timeout) {
+    bool ok = false;
+    const short seconds = timeout.toShort(&ok);
+    return QString::number(ok ? seconds : kDefaultSeconds);
+}
+
+}  // namespace crawl

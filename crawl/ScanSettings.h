@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace crawl {
+
+// The settings of the page scan as it reads them, and what their texts mean.
+
+// `CONF` `EXT`: the extensions of the files that are listed.
+inline constexpr char kDefaultExtensions[] =
+    "jpg jpe jpeg png wng svg gif bmp swf pdf mpg mpe mpeg avi mid ogg mp3 zip lzh cab rar txt";
+
+// The extension list split at every single blank, in written order: two
+// blanks in a row, or one at either end, give an empty entry.
+QStringList ExtensionList(const QString& ext);
+
+// `CONF` `TIMEOUT` as the bound of a wait for a page load, in milliseconds:
+// a whole number of seconds from 1 to 32767; any other text counts as 10.
+std::uint32_t LoadBoundMs(const QString& timeout);
+
+// A page's `TIMEOUT` as the scan hands it to the dispatcher: the decimal text
+// of the 16-bit whole number it holds; any other text gives "10".
+QString PageTimeOutText(const QString& timeout);
+
+}  // namespace crawl

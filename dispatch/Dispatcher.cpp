@@ -1,0 +1,168 @@
+#include "dispatch/Dispatcher.h"
+
+#include "dispatch/ActivityLog.h"
+#include "dispatch/LogRecords.h"
+#include "dispatch/SavePath.h"
+#include "platform/EventLoop.h"
+#include "storage/SettingsFile.h"
+#include "transfer/TransferEngine.h"
+
+namespace dispatch {
+
+namespace {
+
+constexpr char kTab[] = "\t";
+constexpr char kCrLf[] = "\r\n";
+// A queue row this short cannot be an address; it is dropped, not taken.
+constexpr int kShortestAddress = 5;
+constexpr std::int32_t kMinuteCountLimit = 100000;
+// A pass that did nothing waits this long at most for the next event.
+constexpr std::uint32_t kIdleWaitMs = 10;
+
+}  // namespace
+
+Dispatcher::Dispatcher(transfer::TransferEngine& engine, const storage::SettingsFile& settings,
+                       platform::RowList& entryList, platform::RowList& candidates,
+                       const QString& timeOutText, std::int32_t& minuteCount, ActivityLog& log,
+                       QString appFolder, Clock clock)
+    : engine_(engine),
+      settings_(settings),
+      entryList_(entryList),
+      candidates_(candidates),
+      timeOutText_(timeOutText),
+      minuteCount_(minuteCount),
+      log_(log),
+      appFolder_(std::move(appFolder)),
+      clock_(std::move(clock)) {}
+
+void Dispatcher::StartSW_Click() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    engine_.Tout = timeOutText_.trimmed().toInt();
+
+    QString held;
+    QString heldTitle;
+    bool lastPlaced = true;
+    for (;;) {
+        bool didSomething = false;
+        // Take: rows too short to be an address are dropped so they cannot
+        // stall the queue.
+        while (held.isEmpty() && lastPlaced && entryList_.Count() > 0) {
+            const QString first = entryList_.Text(1);
+            const QString title = entryList_.Text(1, 2);
+            entryList_.Remove(1);
+            if (first.size() >= kShortestAddress) {
+                held = first;
+                heldTitle = title;
+            }
+        }
+        // Place.
+        if (!held.isEmpty()) {
+            const QString address = held.trimmed();
+            lastPlaced = engine_.RequestURL(address) >= 1;
+            if (lastPlaced) {
+                placedTitles_[address].append(heldTitle);
+                held.clear();
+                didSomething = true;
+            }
+        }
+        platform::Yield();
+        // Poll.
+        const std::int32_t polled = engine_.GetRequestDATA();
+        if (polled >= 1) {
+            HandleFinished();
+            didSomething = true;
+        }
+        // Every placed address has reported and nothing waits: the run is over.
+        if (polled == -2 && held.isEmpty() && entryList_.Count() == 0) {
+            break;
+        }
+        if (!didSomething) {
+            platform::WaitForNextEvent(kIdleWaitMs);
+        }
+    }
+
+    engine_.EngineInit();
+    candidates_.Clear();
+    if (minuteCount_ > kMinuteCountLimit) {
+        minuteCount_ = 0;
+    }
+    running_ = false;
+}
+
+void Dispatcher::HandleFinished() {
+    const QString address = engine_.TGurl;
+    const QString trimmed = address.trimmed();
+    const QString header = engine_.TGhead;
+    const QString title = TakeTitle(trimmed);
+    if (header.startsWith("ERR:")) {
+        log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab);
+        HandleFailure(address, title);
+    } else {
+        log_.Append(QStringLiteral("ok") + kTab);
+        HandleSuccess(trimmed, header, title);
+    }
+    log_.Append(FormatDuration(engine_.Ttime) + "(ms)" + kTab + address + kCrLf);
+}
+
+void Dispatcher::HandleSuccess(const QString& address, const QString& header,
+                               const QString& title) {
+    const QString status = header.mid(5, 7);
+    if (!IsStatus200(header)) {
+        log_.Append(address + kTab + "Size=" + status);
+        return;
+    }
+    log_.Append(QStringLiteral("ok") + kTab);
+    const SaveResult saved =
+        SaveDownload(address, engine_.TGdata, title, SavePathTemplate, appFolder_, clock_());
+    if (!saved.saved) {
+        log_.Append(QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error +
+                    "）" + kTab);
+    }
+}
+
+void Dispatcher::HandleFailure(const QString& address, const QString& title) {
+    bool matched = false;
+    for (int row = tryList_.Count(); row >= 1; --row) {
+        if (tryList_.Text(row) != address) {
+            continue;
+        }
+        matched = true;
+        const int count = tryList_.Text(row, 2).toInt();
+        if (count > 0) {
+            tryList_.SetText(row, 2, QString::number(count - 1));
+            Queue(address, title);
+            log_.Append(QStringLiteral("\tRetry:") + QString::number(count - 1) + kCrLf);
+        } else {
+            // Given up; without its row a later scan starts it with fresh retries.
+            tryList_.Remove(row);
+            log_.Append(QStringLiteral("\tOut"));
+        }
+    }
+    if (!matched) {
+        const int count = RetryCount(settings_.ReadIni("CONF", "RETRY", "2"));
+        tryList_.Add({address, QString::number(count)});
+        Queue(address, title);
+        log_.Append(QStringLiteral("\tRetryに追加　残り:") + QString::number(count) + kCrLf);
+    }
+}
+
+void Dispatcher::Queue(const QString& address, const QString& title) {
+    entryList_.Add({address, title});
+}
+
+QString Dispatcher::TakeTitle(const QString& address) {
+    const auto it = placedTitles_.find(address);
+    if (it == placedTitles_.end() || it->isEmpty()) {
+        return {};
+    }
+    const QString title = it->takeFirst();
+    if (it->isEmpty()) {
+        placedTitles_.erase(it);
+    }
+    return title;
+}
+
+}  // namespace dispatch

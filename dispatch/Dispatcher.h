@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "platform/RowList.h"
+
+namespace storage {
+class SettingsFile;
+}
+namespace transfer {
+class TransferEngine;
+}
+
+namespace dispatch {
+
+class ActivityLog;
+
+// Empties the download queue through the transfer engine: places queued
+// addresses on free slots, collects finished transfers, saves every body that
+// came with status 200, queues failed addresses again through the retry list
+// and writes one record per finished transfer into the activity log.
+class Dispatcher {
+  public:
+    using Clock = std::function<QDateTime()>;
+
+    // `entryList` rows: address, name of the page it came from. `candidates`
+    // is the candidate list, cleared at the end of a run. `timeOutText` holds
+    // the transfer time-out of the page scanned last, in seconds.
+    // `minuteCount` is the schedule's counter, set back past 100000.
+    Dispatcher(transfer::TransferEngine& engine, const storage::SettingsFile& settings,
+               platform::RowList& entryList, platform::RowList& candidates,
+               const QString& timeOutText, std::int32_t& minuteCount, ActivityLog& log,
+               QString appFolder, Clock clock = &QDateTime::currentDateTime);
+
+    // Where files are saved (read from the settings at start-up).
+    QString SavePathTemplate = QStringLiteral("%App%\\%Month%_%Day%");
+
+    // One run: returns when the queue is empty and every placed address has
+    // reported. A call while a run is in progress returns at once; the running
+    // run takes what was queued meanwhile.
+    void StartSW_Click();
+
+    bool Running() const { return running_; }
+
+    // Addresses that failed since the program started, with the number of
+    // retries still allowed.
+    platform::RowList& TryList() { return tryList_; }
+
+  private:
+    void HandleFinished();
+    void HandleSuccess(const QString& address, const QString& header, const QString& title);
+    void HandleFailure(const QString& address, const QString& title);
+    void Queue(const QString& address, const QString& title);
+    QString TakeTitle(const QString& address);
+
+    transfer::TransferEngine& engine_;
+    const storage::SettingsFile& settings_;
+    platform::RowList& entryList_;
+    platform::RowList& candidates_;
+    const QString& timeOutText_;
+    std::int32_t& minuteCount_;
+    ActivityLog& log_;
+    QString appFolder_;
+    Clock clock_;
+    platform::RowList tryList_{{QStringLiteral("URL"), QStringLiteral("残り")}};
+    // Page names of placed addresses, first placed first, until they report.
+    QHash<QString, QStringList> placedTitles_;
+    bool running_ = false;
+};
+
+}  // namespace dispatch

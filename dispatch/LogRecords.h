@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace dispatch {
+
+// A duration in milliseconds as the log writes it: at least five digits,
+// grouped in threes by the locale's separator ("00,000", "01,234",
+// "1,234,567").
+QString FormatDuration(qint64 ms, const QLocale& locale = QLocale::system());
+
+// True when the first line of a response header text is a status line whose
+// code is 200, whatever the protocol version.
+bool IsStatus200(const QString& header);
+
+// The count of retries for a new failure: "CONF" "RETRY" as a whole number
+// from 0 to 32767; anything else counts as 2.
+int RetryCount(const QString& setting);
+
+}  // namespace dispatch

@@ -1,0 +1,58 @@
+// Fuzz target of the page model. The input is a Content-Type value, the
+// page's address and an extension setting, each ending in a NUL, then the
+// page's bytes. The page is decoded and parsed as the page loader does, and
+// the link extraction's tests run on its anchors. The target asserts that the
+// character set chosen is one a decoder knows, that the body and anchor markup
+// are cut from the page's own text, and that every link listed is the target
+// of an anchor.
+#include <QStringDecoder>
+#include <QStringList>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+#include "crawl/LinkExtraction.h"
+#include "crawl/ScanSettings.h"
+#include "platform/HtmlDocument.h"
+#include "platform/PageCharset.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    const QByteArray contentType = input.Field();
+    const QString address = QString::fromUtf8(input.Field());
+    const QByteArray extensionSetting = input.Field();
+    const QByteArray body = input.Rest();
+
+    const QByteArray charset = platform::PageCharset(body, contentType);
+    FUZZ_CHECK(QStringDecoder(charset.constData()).isValid());
+    const QString html = platform::DecodePage(body, contentType);
+
+    const platform::HtmlDocument page = platform::HtmlDocument::Parse(html, address);
+    FUZZ_CHECK(page.Address() == address);
+    // The model reads the page as UTF-8, which has no place for an unpaired
+    // surrogate of a broken UTF-16 page: such a one reads as U+FFFD.
+    const QString text = QString::fromUtf8(html.toUtf8());
+    FUZZ_CHECK(page.BodyOuterHTML() == html || text.contains(page.BodyOuterHTML()));
+    QStringList targets;
+    for (const platform::Anchor& anchor : page.Anchors()) {
+        FUZZ_CHECK(text.contains(anchor.innerHTML));
+        targets.append(anchor.href);
+    }
+
+    const QStringList extensions = crawl::ExtensionList(
+        extensionSetting.isEmpty() ? QString::fromLatin1(crawl::kDefaultExtensions)
+                                   : QString::fromUtf8(extensionSetting));
+    if (crawl::IsGallery(page.Anchors(), extensions)) {
+        FUZZ_CHECK(std::any_of(targets.cbegin(), targets.cend(), [](const QString& target) {
+            return target.contains(QLatin1String(".htm"), Qt::CaseInsensitive);
+        }));
+    }
+    const QStringList direct = crawl::DirectLinkTargets(page.Anchors(), extensions);
+    FUZZ_CHECK(direct.size() <= targets.size() * extensions.size());
+    for (const QString& target : direct) {
+        FUZZ_CHECK(targets.contains(target));
+    }
+    return 0;
+}

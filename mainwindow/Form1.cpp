@@ -1,0 +1,238 @@
+#include "mainwindow/Form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTreeView>
+#include <algorithm>
+
+#include "mainwindow/HelpPage.h"
+#include "mainwindow/LogView.h"
+#include "mainwindow/Session.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/Twips.h"
+#include "registry/Form2.h"
+#include "settings/Form3.h"
+#include "transfer/PInetForm.h"
+
+using platform::TwipsToPixels;
+
+namespace {
+
+constexpr int kClientWidthTwips = 8430;
+constexpr int kClientHeightTwips = 6240;
+constexpr int kLogTopTwips = 480;
+constexpr int kLogMaxHeightTwips = 2415;  // down to the gap above the lists
+constexpr int kStatusBarHeightTwips = 270;
+constexpr int kStatusPanel2Twips = 2000;
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+QTreeView* NewListView(QWidget* parent, QAbstractItemModel* rows) {
+    auto* view = new QTreeView(parent);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setModel(rows);
+    return view;
+}
+
+}  // namespace
+
+Form1::Form1(mainwindow::Session& session, platform::UserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(session), dialogs_(dialogs) {
+    setWindowTitle(Caption());
+    // A resizable frame without a maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    BuildMenus();
+    BuildControls();
+    BuildStatusBar();
+    // The engine's window is loaded once and stays hidden until asked for.
+    pInetForm_ = new PInetForm(session_.Engine, this);
+    pInetForm_->setWindowFlag(Qt::Window);
+    pInetForm_->hide();
+    tray_ = new TrayIcon(*this, *pInetForm_, *mnuTray_, windowIcon(), this);
+    tray_->Add();
+    ConnectSession();
+    ConnectMenus();
+    // The client area excludes the menu bar, as the layout's twips assume.
+    resize(TwipsToPixels(kClientWidthTwips),
+           menuBar()->sizeHint().height() + TwipsToPixels(kClientHeightTwips));
+}
+
+QString Form1::Caption() {
+    return QStringLiteral("ぴこみけ Version %1.%2.%3")
+        .arg(PIKOMIKE_VERSION_MAJOR)
+        .arg(PIKOMIKE_VERSION_MINOR)
+        .arg(PIKOMIKE_VERSION_PATCH);
+}
+
+void Form1::BuildMenus() {
+    mnuTray_ = menuBar()->addMenu(QStringLiteral("mnuTray"));
+    mnuTray_->setObjectName("mnuTray");
+    mnuTray_->addAction(QStringLiteral("追加"))->setObjectName("mnuAdd");
+    mnuTray_->addAction(QStringLiteral("保存フォルダ表示"))->setObjectName("mnuOpenFolder");
+    mnuTray_->addAction(QStringLiteral("ぷろぐらむを表示"))->setObjectName("mnuVisible");
+    mnuTray_->addSeparator()->setObjectName("mnuNone");
+    mnuTray_->addAction(QStringLiteral("ぷろぐらむを終了"))->setObjectName("mnuEnd");
+    // Kept for the tray's pop-up, never shown in the menu bar.
+    mnuTray_->menuAction()->setVisible(false);
+
+    mnuFile_ = menuBar()->addMenu(QStringLiteral("File"));
+    mnuFile_->setObjectName("mnuFile");
+    mnuFile_->addAction(QStringLiteral("タスクトレイにしまう"))->setObjectName("mnuGoTray");
+}
+
+void Form1::BuildControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    const std::array<QString, 3> captions = {QStringLiteral("ページ毎設定"),
+                                             QStringLiteral("全般設定"), QStringLiteral("ヘルプ")};
+    const std::array<int, 3> lefts = {0, 1320, 2640};
+    for (int i = 0; i < 3; ++i) {
+        command1_[i] = new QPushButton(captions[i], client);
+        command1_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i + 1));
+        command1_[i]->setGeometry(TwipsRect(lefts[i], 0, 1335, 375));
+    }
+    command2_ = new QPushButton(QStringLiteral("開始"), client);
+    command2_->setObjectName("Command2");
+    command2_->setGeometry(TwipsRect(4320, 0, 1095, 375));
+
+    richTextBox1_ = new LogView(client);
+    richTextBox1_->setObjectName("RichTextBox1");
+    richTextBox1_->setGeometry(TwipsRect(0, kLogTopTwips, 8295, kLogMaxHeightTwips));
+
+    entryList_ = NewListView(client, &session_.Scan.EntryList());
+    entryList_->setColumnHidden(1, true);  // the page name travels with the row, unseen
+    entryList_->setObjectName("EntryList");
+    entryList_->setGeometry(TwipsRect(0, 3120, 5295, 2895));
+
+    tryList_ = NewListView(client, &session_.Dispatcher.TryList());
+    tryList_->setObjectName("TryList");
+    tryList_->setGeometry(TwipsRect(5400, 3120, 2775, 1455));
+}
+
+void Form1::BuildStatusBar() {
+    // The panels are placed by hand, not by the status bar's layout: a panel's
+    // width must never set a minimum width for the window.
+    statusBar()->setFixedHeight(TwipsToPixels(kStatusBarHeightTwips));
+    statusBar()->setSizeGripEnabled(false);
+    panel1_ = new QLabel(statusBar());
+    panel1_->setObjectName("StatusPanel1");
+    panel2_ = new QLabel(statusBar());
+    panel2_->setObjectName("StatusPanel2");
+    const int height = TwipsToPixels(kStatusBarHeightTwips);
+    const int width1 = TwipsToPixels(kClientWidthTwips - kStatusPanel2Twips);
+    panel1_->setGeometry(0, 0, width1, height);
+    panel2_->setGeometry(width1, 0, TwipsToPixels(kStatusPanel2Twips), height);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int clientWidth = centralWidget()->width();
+    // The status bar lies below the central widget here, so the log's room
+    // is the central widget's height below the log's top.
+    const int clientHeight = centralWidget()->height();
+
+    QRect log = richTextBox1_->geometry();
+    log.setLeft(0);
+    log.setWidth(clientWidth);
+    // The log takes the height below its top, but never reaches under the
+    // queue and the retry list, which would hide the newest records.
+    const int logHeight = clientHeight - TwipsToPixels(kLogTopTwips);
+    if (logHeight > 0) {
+        log.setHeight(std::min(logHeight, TwipsToPixels(kLogMaxHeightTwips)));
+    }
+    richTextBox1_->setGeometry(log);
+
+    const int panel1Width = clientWidth - TwipsToPixels(kStatusPanel2Twips);
+    if (panel1Width > 0) {
+        panel1_->resize(panel1Width, panel1_->height());
+    }
+    panel2_->setGeometry(panel1_->width(), 0, std::max(0, clientWidth - panel1_->width()),
+                         panel2_->height());
+}
+
+void Form1::ShowForm2() {
+    if (!form2_) {
+        form2_ = new Form2(session_.Settings, session_.Pages, dialogs_, this);
+    }
+    form2_->show();
+    form2_->raise();
+    form2_->activateWindow();
+}
+
+void Form1::ShowForm3() {
+    if (!form3_) {
+        form3_ = new Form3(session_.Settings, dialogs_, session_.Scan.ExcludedDomains(), this);
+    }
+    form3_->show();
+    form3_->raise();
+    form3_->activateWindow();
+}
+
+void Form1::ConnectSession() {
+    connect(command1_[0], &QPushButton::clicked, this, &Form1::ShowForm2);
+    connect(command1_[1], &QPushButton::clicked, this, &Form1::ShowForm3);
+    connect(command1_[2], &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(mainwindow::HelpPageUrl(QCoreApplication::applicationDirPath()));
+    });
+    connect(command2_, &QPushButton::clicked, this,
+            [this] { session_.RunControl.Command2_Click(); });
+    connect(richTextBox1_, &LogView::AddressDropped, this, [this](const QString& address) {
+        ShowForm2();
+        form2_->GetURLFromOut(address);
+    });
+    connect(&session_.RunControl, &crawl::RunControl::Changed, this, &Form1::ShowRunState);
+    connect(&session_.Log, &dispatch::ActivityLog::Changed, this, [this] {
+        if (session_.Log.Text().isEmpty()) {
+            richTextBox1_->clear();
+        }
+    });
+    connect(&session_.Log, &dispatch::ActivityLog::Appended, this, [this](const QString& piece) {
+        // The newest record stays in view.
+        richTextBox1_->moveCursor(QTextCursor::End);
+        richTextBox1_->insertPlainText(piece);
+        richTextBox1_->moveCursor(QTextCursor::End);
+    });
+}
+
+void Form1::ShowRunState() {
+    command2_->setText(session_.RunControl.Command2Caption());
+    panel1_->setText(session_.RunControl.StatusPanel1());
+    panel2_->setText(session_.RunControl.StatusPanel2());
+}
+
+QAction* Form1::MenuItem(const char* name) const {
+    return findChild<QAction*>(name);
+}
+
+void Form1::ConnectMenus() {
+    connect(MenuItem("mnuAdd"), &QAction::triggered, this, &Form1::ShowForm2);
+    connect(MenuItem("mnuVisible"), &QAction::triggered, tray_, &TrayIcon::ShowWindows);
+    connect(MenuItem("mnuGoTray"), &QAction::triggered, tray_, &TrayIcon::HideWindows);
+    // Ends at once: the engine is not reset on this path.
+    connect(MenuItem("mnuEnd"), &QAction::triggered, this, &Form1::EndProgram);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    session_.Engine.EngineInit();
+    event->accept();
+    EndProgram();
+}
+
+void Form1::EndProgram() {
+    tray_->Remove();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeView;
+
+class Form2;
+class Form3;
+class LogView;
+class PInetForm;
+class TrayIcon;
+namespace mainwindow {
+class Session;
+}
+namespace platform {
+class UserDialogs;
+}
+
+// The main window: the command buttons, the activity log, the download queue
+// and retry list, the status bar, and the menus that the tray icon uses.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    Form1(mainwindow::Session& session, platform::UserDialogs& dialogs, QWidget* parent = nullptr);
+
+    // "ぴこみけ Version " + major.minor.revision of this build.
+    static QString Caption();
+
+    // Controls by their form names, for the handlers that later fill them in.
+    QPushButton* Command1(int index) const { return command1_.at(index - 1); }
+    QPushButton* Command2() const { return command2_; }
+    LogView* RichTextBox1() const { return richTextBox1_; }
+    QTreeView* EntryList() const { return entryList_; }
+    QTreeView* TryList() const { return tryList_; }
+    QLabel* StatusPanel(int index) const { return index == 1 ? panel1_ : panel2_; }
+    QMenu* mnuTray() const { return mnuTray_; }
+    QMenu* mnuFile() const { return mnuFile_; }
+    QAction* MenuItem(const char* name) const;
+    TrayIcon& Tray() const { return *tray_; }
+    PInetForm& StatusWindow() const { return *pInetForm_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Closing resets the engine, removes the tray icon and ends the program.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void BuildControls();
+    void BuildStatusBar();
+    void ConnectSession();
+    void ShowRunState();
+
+  public:
+    // The page settings dialog (modeless), made on first use and kept.
+    void ShowForm2();
+    Form2* PageSettingsDialog() const { return form2_; }
+
+  private:
+    // The general settings dialog, made on first use and kept.
+    void ShowForm3();
+    void ConnectMenus();
+    void EndProgram();
+
+    mainwindow::Session& session_;
+    platform::UserDialogs& dialogs_;
+    Form2* form2_ = nullptr;
+    Form3* form3_ = nullptr;
+
+    std::array<QPushButton*, 3> command1_{};
+    QPushButton* command2_ = nullptr;
+    LogView* richTextBox1_ = nullptr;
+    QTreeView* entryList_ = nullptr;
+    QTreeView* tryList_ = nullptr;
+    QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;
+    QMenu* mnuTray_ = nullptr;
+    QMenu* mnuFile_ = nullptr;
+    PInetForm* pInetForm_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+};

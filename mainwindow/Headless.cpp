@@ -1,0 +1,158 @@
+#include "mainwindow/Headless.h"
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "mainwindow/Session.h"
+#include "platform/LocaleText.h"
+#include "platform/UserDialogs.h"
+#include "storage/FileHelpers.h"
+
+namespace mainwindow {
+
+namespace {
+
+// Message boxes of a run without windows: the text goes to standard error.
+class StderrDialogs : public platform::UserDialogs {
+  public:
+    void ShowMessage(const QString& text) override {
+        const QByteArray bytes = platform::ToLocal(text);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    std::optional<QString> ChooseFileToOpen() override { return std::nullopt; }
+};
+
+// For tests and benchmarks only: a whole number of milliseconds above 0 in
+// this variable replaces the schedule's minute in --headless, so that many
+// ticks pass in a short run. Unset, the schedule ticks once a minute.
+constexpr char kTestTickVariable[] = "PIKOMIKE_TEST_TICK_MS";
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool terminationRequested = false;
+
+// Lets SIGINT and SIGTERM end the program once the run in progress is over:
+// the event loop ends at its next turn, and a signal that comes before the
+// loop runs (during the first start pass) keeps it from starting.
+void QuitOnTermination() {
+    if (::pipe(signalPipe) != 0) {
+        return;
+    }
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        terminationRequested = true;
+        QCoreApplication::quit();
+    });
+    std::signal(SIGINT, &OnSignal);
+    std::signal(SIGTERM, &OnSignal);
+}
+
+}  // namespace
+
+QString Usage() {
+    return QStringLiteral(
+        "Usage: pikomike [--folder DIR] [--once | --headless | --help]\n"
+        "  (no option)    open the main window\n"
+        "  --once         press start once without windows: scan every registered page,\n"
+        "                 download what was found, print the activity log, exit\n"
+        "  --headless     press start without windows and keep the one-minute schedule\n"
+        "                 running until SIGINT or SIGTERM\n"
+        "  --folder DIR   keep settings, page list, history and downloads in DIR\n"
+        "                 instead of the program's folder\n"
+        "  --help         show this text\n"
+        "Exit status: 0 after a run, 1 when there is no page list or nothing could start,\n"
+        "2 for bad arguments.\n");
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption once("once");
+    const QCommandLineOption headless("headless");
+    const QCommandLineOption help("help");
+    const QCommandLineOption folder("folder", {}, "DIR");
+    parser.addOptions({once, headless, help, folder});
+    CommandLine result;
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        result.mode = CommandLine::Mode::Invalid;
+        result.error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument: ") +
+                                                          parser.positionalArguments().join(' ')
+                                                    : parser.errorText();
+        return result;
+    }
+    if (parser.isSet(once) && parser.isSet(headless)) {
+        result.mode = CommandLine::Mode::Invalid;
+        result.error = QStringLiteral("--once and --headless exclude each other");
+        return result;
+    }
+    if (parser.isSet(folder)) {
+        result.folder = parser.value(folder);
+        if (result.folder.isEmpty() || !QDir(result.folder).exists()) {
+            result.mode = CommandLine::Mode::Invalid;
+            result.error = QStringLiteral("--folder needs an existing folder: ") + result.folder;
+            return result;
+        }
+        result.folder = QDir(result.folder).absolutePath();
+    }
+    if (parser.isSet(help)) {
+        result.mode = CommandLine::Mode::Help;
+    } else if (parser.isSet(once)) {
+        result.mode = CommandLine::Mode::Once;
+    } else if (parser.isSet(headless)) {
+        result.mode = CommandLine::Mode::Headless;
+    }
+    return result;
+}
+
+int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
+                      const QString& programName) {
+    StderrDialogs dialogs;
+    Session session(appFolder, programName, dialogs);
+    QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [](const QString& piece) {
+        const QByteArray bytes = platform::ToLocal(piece);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    });
+    session.LoadStartupSettings();
+
+    if (!storage::FileExists(session.Pages.Path())) {
+        dialogs.ShowMessage(QStringLiteral("ページを追加してください。"));
+        return 1;
+    }
+    if (commandLine.mode == CommandLine::Mode::Headless) {
+        if (const int tickMs = qEnvironmentVariableIntValue(kTestTickVariable); tickMs > 0) {
+            session.RunControl.SetTickInterval(tickMs);
+        }
+    }
+    if (commandLine.mode == CommandLine::Mode::Headless) {
+        QuitOnTermination();
+    }
+    session.RunControl.Command2_Click();
+    if (!session.RunControl.Running()) {
+        // The first press only stored the default time-out.
+        session.RunControl.Command2_Click();
+    }
+    if (!session.RunControl.Running()) {
+        return 1;
+    }
+    if (commandLine.mode == CommandLine::Mode::Headless && !terminationRequested) {
+        QCoreApplication::exec();
+    }
+    session.Engine.EngineInit();
+    return 0;
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace mainwindow {
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Mode { Window, Once, Headless, Help, Invalid };
+    Mode mode = Mode::Window;
+    QString folder;  // empty: the program's own folder
+    QString error;   // for Invalid
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments);
+QString Usage();
+
+// Runs without any window: --once (start, one start pass and dispatch run,
+// exit) or --headless (start, then the schedule until SIGINT or SIGTERM).
+// Log pieces go to standard output as they are appended, messages to
+// standard error. Returns the exit status.
+int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
+                      const QString& programName);
+
+}  // namespace mainwindow

@@ -1,0 +1,33 @@
+#include "mainwindow/Session.h"
+
+#include "mainwindow/ExcludedDomainsFile.h"
+#include "mainwindow/LogLimit.h"
+#include "storage/AppFolder.h"
+
+namespace mainwindow {
+
+Session::Session(const QString& appFolder, const QString& programName,
+                 platform::UserDialogs& dialogs, std::function<void()> showPageSettings,
+                 dispatch::Dispatcher::Clock clock)
+    : AppFolder(storage::AppFolderFrom(appFolder)),
+      Settings(AppFolder, programName),
+      Pages(AppFolder),
+      Scan(Settings, AppFolder, Multi, dialogs),
+      Engine(Settings, Multi, Scan.ListView2()),
+      RunControl(Settings, Pages, Scan, dialogs,
+                 crawl::RunControl::Actions{[this] { return Engine.EngineInit(); },
+                                            [this] { Dispatcher.StartSW_Click(); },
+                                            std::move(showPageSettings)}),
+      Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
+                 RunControl.MinuteCount(), Log, AppFolder, std::move(clock)) {
+    QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
+                     [this] { EnforceLogLimit(Log, Settings); });
+}
+
+void Session::LoadStartupSettings() {
+    Dispatcher.SavePathTemplate =
+        Settings.ReadIni("Default", "SavePath", QStringLiteral("%App%\\%Month%_%Day%"));
+    Scan.ExcludedDomains() = LoadExcludedDomains(Settings.ReadIni("NO", "DOMAIN", ""));
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "crawl/PageScan.h"
+#include "crawl/RunControl.h"
+#include "dispatch/ActivityLog.h"
+#include "dispatch/Dispatcher.h"
+#include "platform/CurlMulti.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+#include "transfer/TransferEngine.h"
+
+namespace platform {
+class UserDialogs;
+}
+
+namespace mainwindow {
+
+// Everything the program runs on, built once: the files, the page scan, the
+// transfer engine, the dispatcher and the run control. The windows and the
+// headless mode are handed this by reference; nothing here needs a widget.
+class Session {
+  public:
+    // `appFolder` holds the settings, the page list and the history;
+    // `programName` names the settings file; `showPageSettings` opens the page
+    // settings dialog (nothing to open without windows); `clock` dates the
+    // save paths.
+    Session(
+        const QString& appFolder, const QString& programName, platform::UserDialogs& dialogs,
+        std::function<void()> showPageSettings = [] {},
+        dispatch::Dispatcher::Clock clock = &QDateTime::currentDateTime);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The start-up steps that need no window: the save-path template and the
+    // excluded-domain list from the settings.
+    void LoadStartupSettings();
+
+    const QString AppFolder;
+    storage::SettingsFile Settings;
+    storage::PageList Pages;
+    platform::CurlMulti Multi;
+    crawl::PageScan Scan;
+    transfer::TransferEngine Engine;
+    dispatch::ActivityLog Log;
+    crawl::RunControl RunControl;
+    dispatch::Dispatcher Dispatcher;
+};
+
+}  // namespace mainwindow

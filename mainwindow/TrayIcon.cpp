@@ -1,0 +1,60 @@
+#include "mainwindow/TrayIcon.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+
+#include "platform/EventLoop.h"
+
+TrayIcon::TrayIcon(QWidget& mainWindow, QWidget& statusWindow, QMenu& menu, const QIcon& icon,
+                   QObject* parent)
+    : QObject(parent),
+      mainWindow_(mainWindow),
+      statusWindow_(statusWindow),
+      menu_(menu),
+      icon_(icon),
+      available_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    icon_.setToolTip(QStringLiteral("ななし"));
+    connect(&icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    ShowMainWindow();
+                } else if (reason == QSystemTrayIcon::Context) {
+                    ShowMenu();
+                }
+            });
+}
+
+void TrayIcon::Add() {
+    icon_.show();
+}
+
+void TrayIcon::Remove() {
+    icon_.hide();
+}
+
+void TrayIcon::ShowMainWindow() {
+    mainWindow_.showNormal();
+    mainWindow_.raise();
+}
+
+void TrayIcon::ShowMenu() {
+    mainWindow_.raise();
+    mainWindow_.activateWindow();
+    platform::Yield();
+    menu_.popup(QCursor::pos());
+}
+
+void TrayIcon::ShowWindows() {
+    ShowMainWindow();
+    statusWindow_.show();
+}
+
+void TrayIcon::HideWindows() {
+    statusWindow_.hide();
+    if (available_) {
+        mainWindow_.hide();
+    } else {
+        mainWindow_.showMinimized();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QMenu;
+class QWidget;
+
+// The notification-area icon that keeps the program reachable while its
+// windows are put away: a left click shows the main window, a right click
+// opens the tray menu in front. Where the desktop offers no notification
+// area, putting the windows away minimises the main window instead, so it
+// can always be found again.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+  public:
+    TrayIcon(QWidget& mainWindow, QWidget& statusWindow, QMenu& menu, const QIcon& icon,
+             QObject* parent = nullptr);
+
+    void Add();
+    void Remove();
+    bool Visible() const { return icon_.isVisible(); }
+    // Whether the desktop has a notification area (tests may pretend).
+    bool Available() const { return available_; }
+    void SetAvailable(bool available) { available_ = available; }
+    QString ToolTip() const { return icon_.toolTip(); }
+
+    // A left click: the main window only.
+    void ShowMainWindow();
+    // A right click: the main window in front, then the menu at the pointer.
+    void ShowMenu();
+    // "ぷろぐらむを表示": the main window and the status window.
+    void ShowWindows();
+    // "タスクトレイにしまう".
+    void HideWindows();
+
+  private:
+    QWidget& mainWindow_;
+    QWidget& statusWindow_;
+    QMenu& menu_;
+    QSystemTrayIcon icon_;
+    bool available_;
+};

@@ -1,0 +1,247 @@
+#include "platform/Inet.h"
+
+#include <QMetaObject>
+#include <QUrl>
+#include <algorithm>
+#include <new>
+
+#include "platform/CurlMulti.h"
+#include "platform/RequestOptions.h"
+
+namespace platform {
+
+namespace {
+
+// Error numbers of failures to start a request.
+constexpr int kErrorStillExecuting = 35764;
+constexpr int kErrorUnsupportedOperation = 35750;
+constexpr int kErrorUnsupportedAddress = 35751;
+constexpr int kErrorCannotStart = 35752;
+
+// Larger than libcurl's default, so a big body takes fewer wake-ups of the event loop.
+constexpr long kReceiveBufferSize = 256 * 1024;
+
+bool IsHttpAddress(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
+}
+
+}  // namespace
+
+InetError::InetError(int number, const QString& text)
+    : std::runtime_error(text.toStdString()), number_(number) {}
+
+Inet::Inet(CurlMulti& multi, int index, QObject* parent)
+    : QObject(parent), multi_(multi), index_(index), easy_(NewCurlEasy()) {}
+
+Inet::~Inet() {
+    multi_.Remove(easy_.get());
+}
+
+void Inet::Execute(const QString& url, const QString& operation, const QByteArray& inputData,
+                   const QString& headerText) {
+    if (executing_) {
+        throw InetError(kErrorStillExecuting, "Still executing last request");
+    }
+    if (operation.compare("GET", Qt::CaseInsensitive) != 0 || !inputData.isEmpty()) {
+        throw InetError(kErrorUnsupportedOperation, "Only GET without data is supported");
+    }
+    if (!IsHttpAddress(url)) {
+        throw InetError(kErrorUnsupportedAddress, "Not an http or https address: " + url);
+    }
+
+    ++generation_;
+    pendingStates_.clear();
+    header_.clear();
+    body_.clear();
+    readPos_ = 0;
+    connectionOpened_ = false;
+    responseStarted_ = false;
+    bodyRefused_ = CURLE_OK;
+    errorBuffer_[0] = '\0';
+
+    url_ = url.toUtf8();
+    headers_ = ParseHeaderText(headerText);
+
+    CURL* easy = easy_.get();
+    curl_easy_reset(easy);
+    SetRequestOptions(easy, url_, headers_);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    if (accessType_ == kNamedProxy && !proxy_.isEmpty()) {
+        proxyUrl_ = proxy_.toUtf8();
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl_.constData());
+    }
+    if (requestTimeout_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(requestTimeout_) * 1000L);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Inet::OnSocketOption);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Inet::OnRequestReady);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+
+    if (!multi_.Add(easy, [this](CURLcode result) { Finish(result); })) {
+        throw InetError(kErrorCannotStart, "The request could not be started");
+    }
+    executing_ = true;
+}
+
+void Inet::Cancel() {
+    multi_.Remove(easy_.get());
+    executing_ = false;
+    ++generation_;
+    pendingStates_.clear();
+}
+
+QByteArray Inet::GetChunk(int size) {
+    const qsizetype start = readPos_;
+    return body_.mid(start, ReadChunk(size));
+}
+
+qsizetype Inet::ReadChunk(int size) {
+    const qsizetype length = std::min<qsizetype>(std::max(size, 0), body_.size() - readPos_);
+    readPos_ += length;
+    return length;
+}
+
+size_t Inet::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* inet = static_cast<Inet*>(self);
+    const qsizetype bytes = qsizetype(size * count);
+    // Refusing the bytes makes libcurl end the transfer with a write error;
+    // no exception may pass through libcurl.
+    if (inet->body_.size() + bytes > inet->maxBodySize_) {
+        inet->bodyRefused_ = CURLE_FILESIZE_EXCEEDED;
+        return 0;
+    }
+    try {
+        inet->body_.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        inet->bodyRefused_ = CURLE_OUT_OF_MEMORY;
+        return 0;
+    }
+    return size * count;
+}
+
+size_t Inet::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* inet = static_cast<Inet*>(self);
+    const QByteArrayView line(data, qsizetype(size * count));
+    // Each response (a redirect, a proxy's answer to CONNECT) starts a new
+    // block; only the last one is kept.
+    if (line.startsWith("HTTP/")) {
+        inet->header_.clear();
+        if (!inet->responseStarted_) {
+            inet->responseStarted_ = true;
+            inet->Report(6);
+            inet->Report(7);
+        }
+    }
+    inet->header_.append(line);
+    if (line == "\r\n" || line == "\n") {
+        inet->ReserveBody();
+    }
+    return size * count;
+}
+
+void Inet::ReserveBody() {
+    // One allocation for the announced body instead of repeated growth; a
+    // length a server merely claims reserves no more than a sane bound, nor
+    // more than a body may have.
+    constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+        try {
+            body_.reserve(qsizetype(std::min({length, kMaxReserve, curl_off_t(maxBodySize_)})));
+        } catch (const std::bad_alloc&) {
+            // The body then grows as it comes, as far as the memory goes.
+        }
+    }
+}
+
+int Inet::OnSocketOption(void* self, curl_socket_t, curlsocktype purpose) {
+    auto* inet = static_cast<Inet*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && !inet->connectionOpened_) {
+        inet->connectionOpened_ = true;
+        inet->Report(1);
+        inet->Report(2);
+        inet->Report(3);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int Inet::OnRequestReady(void* self, char*, char*, int, int) {
+    auto* inet = static_cast<Inet*>(self);
+    // A kept-alive connection needs no name look-up and no connect, but it
+    // still reports connecting and connected: the engine times a transfer and
+    // resets its byte count from "connecting" on.
+    if (!inet->connectionOpened_) {
+        inet->Report(3);
+    }
+    inet->Report(4);
+    inet->Report(5);
+    return CURL_PREREQFUNC_OK;
+}
+
+void Inet::Finish(CURLcode result) {
+    executing_ = false;
+    if (result == CURLE_OK) {
+        Report(8);
+        Report(12);
+        return;
+    }
+    if (bodyRefused_ != CURLE_OK) {
+        body_ = QByteArray();
+        readPos_ = 0;
+        responseCode_ = int(bodyRefused_);
+        responseInfo_ =
+            bodyRefused_ == CURLE_FILESIZE_EXCEEDED
+                ? QStringLiteral("The body is larger than the limit of %1 bytes").arg(maxBodySize_)
+                : QStringLiteral("Not enough memory to hold the body");
+    } else {
+        responseCode_ = int(result);
+        responseInfo_ =
+            QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result));
+    }
+    Report(11);
+}
+
+void Inet::Report(int state) {
+    // Called inside libcurl (or right after it): record now, deliver later.
+    const bool idle = pendingStates_.empty() && !delivering_;
+    pendingStates_.push_back(state);
+    if (idle) {
+        ScheduleDelivery();
+    }
+}
+
+void Inet::ScheduleDelivery() {
+    QMetaObject::invokeMethod(
+        this, [this, generation = generation_] { DeliverStates(generation); },
+        Qt::QueuedConnection);
+}
+
+void Inet::DeliverStates(std::uint64_t generation) {
+    if (generation != generation_ || delivering_) {
+        return;
+    }
+    // One state at a time and in order, also when a handler runs events in
+    // which further states of this transfer arrive: those wait their turn.
+    delivering_ = true;
+    while (!pendingStates_.empty() && generation == generation_) {
+        const int state = pendingStates_.front();
+        pendingStates_.pop_front();
+        emit StateChanged(index_, state);
+    }
+    delivering_ = false;
+    if (!pendingStates_.empty()) {
+        ScheduleDelivery();  // states of a request started by a handler
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/CurlHandles.h"
+#include "platform/RequestOptions.h"
+
+namespace platform {
+
+class CurlMulti;
+
+// An operation of the transfer component that could not be carried out.
+class InetError : public std::runtime_error {
+  public:
+    InetError(int number, const QString& text);
+    int Number() const { return number_; }
+
+  private:
+    int number_;
+};
+
+// One HTTP transfer slot on the shared multi handle. Execute starts a GET and
+// returns at once; progress arrives as StateChanged(index, state), always from
+// the event loop and never while libcurl is running:
+//   1, 2 resolving, resolved;  3 connecting;  4 connected;
+//   5, 6 sending, sent;  7, 8 receiving, received;
+//   11 error (ResponseCode and ResponseInfo say which);
+//   12 completed (GetHeader and GetChunk hand over the response).
+// A transfer on a kept-alive connection skips 1 and 2.
+class Inet : public QObject {
+    Q_OBJECT
+
+  public:
+    enum AccessTypes { kDefaultAccess = 0, kNamedProxy = 2 };
+    static constexpr qint64 kDefaultMaxBodySize = qint64(2) * 1024 * 1024 * 1024;
+
+    Inet(CurlMulti& multi, int index, QObject* parent = nullptr);
+    ~Inet() override;
+
+    int Index() const { return index_; }
+
+    // 2: through Proxy ("http://host:port"); 0: the environment's proxy
+    // settings, or none.
+    void SetAccessType(int accessType) { accessType_ = accessType; }
+    int AccessType() const { return accessType_; }
+    void SetProxy(const QString& proxy) { proxy_ = proxy; }
+    QString Proxy() const { return proxy_; }
+    // Seconds for the whole transfer; 0 means no limit.
+    void SetRequestTimeout(int seconds) { requestTimeout_ = seconds; }
+    int RequestTimeout() const { return requestTimeout_; }
+    // Bytes a body may have at most; a longer one ends the transfer in state
+    // 11 with CURLE_FILESIZE_EXCEEDED, so one server cannot exhaust memory.
+    void SetMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
+    qint64 MaxBodySize() const { return maxBodySize_; }
+
+    // Starts `operation` ("GET") on an http or https address with the extra
+    // header lines of `headerText` (CR LF separated). The agent named on its
+    // "USER_AGENT:" line is also the User-Agent the server sees. Throws
+    // InetError when the request cannot be started.
+    void Execute(const QString& url, const QString& operation, const QByteArray& inputData,
+                 const QString& headerText);
+
+    bool StillExecuting() const { return executing_; }
+
+    // Stops the transfer; no event of it arrives afterwards. Idle: nothing.
+    void Cancel();
+
+    // The next at most `size` bytes of the body; empty once all are read.
+    QByteArray GetChunk(int size);
+    // Reads the same bytes as GetChunk without copying them out; gives how
+    // many were read. BodyRead() then holds them.
+    qsizetype ReadChunk(int size);
+    // The bytes of the body read so far; once all are read, the body itself,
+    // shared rather than copied.
+    QByteArray BodyRead() const { return body_.left(readPos_); }
+
+    // The final response's header block as received, status line first.
+    QString GetHeader() const { return QString::fromLatin1(header_); }
+
+    int ResponseCode() const { return responseCode_; }
+    QString ResponseInfo() const { return responseInfo_; }
+
+  signals:
+    void StateChanged(int index, int state);
+
+  private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose);
+    static int OnRequestReady(void* self, char* primaryIp, char* localIp, int primaryPort,
+                              int localPort);
+    void ReserveBody();
+    void Report(int state);
+    void ScheduleDelivery();
+    void Finish(CURLcode result);
+    void DeliverStates(std::uint64_t generation);
+
+    CurlMulti& multi_;
+    int index_;
+    int accessType_ = kDefaultAccess;
+    QString proxy_;
+    int requestTimeout_ = 0;
+    qint64 maxBodySize_ = kDefaultMaxBodySize;
+
+    CurlEasy easy_;
+    RequestHeaders headers_;
+    QByteArray url_;
+    QByteArray proxyUrl_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    bool executing_ = false;
+    bool connectionOpened_ = false;
+    bool responseStarted_ = false;
+    // Why the body's bytes were refused: too large, or no memory for them.
+    CURLcode bodyRefused_ = CURLE_OK;
+    QByteArray header_;
+    QByteArray body_;
+    qsizetype readPos_ = 0;
+    int responseCode_ = 0;
+    QString responseInfo_;
+
+    // States recorded inside libcurl, delivered by one queued call; a new
+    // Execute or a Cancel bumps the generation and so drops what is pending.
+    std::uint64_t generation_ = 0;
+    std::deque<int> pendingStates_;
+    bool delivering_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace platform {
+
+// An HTML parser looks through the open elements on most tags, so a page
+// nested tens of thousands deep keeps it busy for minutes, and the parser
+// frees its tree by recursion, which a page nested a few hundred thousand
+// deep overflows. As a browser does, the page loader bounds the depth before
+// parsing: it follows the parser's tree construction tag by tag (implied
+// ends, scopes, tables, select, foreign content, and the elements the parser
+// reopens and moves by itself) and overwrites with blanks a start tag that
+// would open an element below `maxDepth` open ones, and its end tag; the text
+// between stays. Anchors are never blanked.
+//
+// The parser reopens misnested formatting elements (b, i, font, ...) as
+// clones wherever text follows, so a few hundred bytes can make it build
+// millions of elements. Ordinary pages keep their formatting elements; a page
+// that would make the parser clone more than a bound, keep more than a bound
+// of them open, or move them around is read again with every formatting
+// element but the anchor renamed to an element the parser treats plainly.
+// Where the parser's next step cannot be judged from the tags, the tag in
+// question is blanked, so that parser and limit agree.
+//
+// The result has the length of `html`: positions in it are positions in
+// `html`, and the page's own markup can be cut from `html`.
+QByteArray LimitNesting(const QByteArray& html, int maxDepth);
+
+}  // namespace platform

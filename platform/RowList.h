@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+namespace platform {
+
+// An ordered list of rows of text columns, addressed by 1-based position as
+// the program's list controls are; also a table model, so a view can show it.
+// A row may hold fewer texts than there are columns: the missing ones read "".
+class RowList : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit RowList(QStringList headers, QObject* parent = nullptr);
+
+    int Count() const { return int(rows_.size()); }
+    // Column 1 is the row's text; further columns are its sub-items.
+    QString Text(int row, int column = 1) const;
+    const QStringList& Row(int row) const { return rows_.at(row - 1); }
+    // 1-based position of the first row whose `column` equals `text`, or 0.
+    int Find(const QString& text, int column = 1) const;
+
+    void Add(const QStringList& texts);
+    void SetText(int row, int column, const QString& text);
+    void Remove(int row);
+    void Clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  private:
+    QStringList headers_;
+    QList<QStringList> rows_;
+    // The first row of each column-1 text, kept up while rows are only
+    // added, so that a list that grows to many rows is searched at once;
+    // any other change drops it until the next search.
+    mutable QHash<QString, int> firstRows_;
+    mutable bool firstRowsValid_ = false;
+};
+
+}  // namespace platform

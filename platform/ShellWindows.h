@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// One open browser window: the address and the title of the page it shows.
+struct BrowserWindow {
+    QString LocationURL;
+    QString LocationName;
+
+    bool operator==(const BrowserWindow&) const = default;
+};
+
+// The open windows of the user's Firefox-family browsers, read from the session store of every
+// profile; nothing when no profile or no readable session file is found ("no collection").
+std::optional<QList<BrowserWindow>> ShellWindows(const QString& home = QDir::homePath());
+
+}  // namespace platform

@@ -1,0 +1,317 @@
+#include "registry/Form2.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <QWheelEvent>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+#include "platform/Twips.h"
+
+using platform::TwipsToPixels;
+using registry::Control;
+
+namespace {
+
+constexpr int kClientWidthTwips = 6600;
+constexpr int kClientHeightTwips = 3840;
+
+QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& twips) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(TwipsToPixels(twips));
+    return label;
+}
+
+QLineEdit* NewTextBox(QWidget* parent, const char* name, const QString& toolTip,
+                      const QRect& twips) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setToolTip(toolTip);
+    box->setGeometry(TwipsToPixels(twips));
+    return box;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name,
+                       const QRect& twips) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    // No button is the dialog's default: Enter in a field presses nothing.
+    button->setAutoDefault(false);
+    button->setGeometry(TwipsToPixels(twips));
+    return button;
+}
+
+// A drop-down list that tells its owner each time before it drops down, so
+// the owner can fill it afresh. The mouse wheel chooses nothing: a choice
+// registers a page, which must not happen while scrolling past the list.
+class DropDownList : public QComboBox {
+  public:
+    DropDownList(QWidget* parent, std::function<void()> dropDown)
+        : QComboBox(parent), dropDown_(std::move(dropDown)) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    void showPopup() override {
+        dropDown_();
+        QComboBox::showPopup();
+    }
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+  private:
+    std::function<void()> dropDown_;
+};
+
+void ShowText(QLineEdit* box, const QString& text) {
+    // Only a change is shown, so the cursor stays where the user put it.
+    if (box->text() != text) {
+        box->setText(text);
+    }
+}
+
+}  // namespace
+
+Form2::Form2(const storage::SettingsFile& settings, const storage::PageList& pageList,
+             platform::UserDialogs& dialogs, QWidget* parent,
+             registry::BrowserWindowsSource browserWindows)
+    : QDialog(parent), logic_(settings, pageList, dialogs, *this, std::move(browserWindows)) {
+    setWindowTitle(QStringLiteral("ページ設定"));
+    // A fixed dialog frame with only a close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    BuildControls();
+    Connect();
+    Refresh();
+}
+
+// Controls are made in tab order: the list first, then the fields from top to
+// bottom, then the bottom row from left to right. Each label sits above its
+// field.
+void Form2::BuildControls() {
+    list1_ = new QListWidget(this);
+    list1_->setObjectName("List1");
+    list1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list1_->setToolTip(QStringLiteral("ダブルクリックでサイトを開きます。"));
+    list1_->setGeometry(TwipsToPixels(QRect(120, 120, 2160, 3120)));
+    list1_->viewport()->installEventFilter(this);
+
+    NewLabel(this, QStringLiteral("登録名"), {2400, 120, 4080, 300});
+    txtName_ = NewTextBox(this, "txtName", QStringLiteral("わかりやすい名前に変更できます。"),
+                          {2400, 420, 4080, 360});
+    NewLabel(this, QStringLiteral("アドレス"), {2400, 900, 4080, 300});
+    txtAdd_ = NewTextBox(this, "txtAdd", QString(), {2400, 1200, 4080, 360});
+    NewLabel(this, QStringLiteral("サーチインターバル"), {2400, 1680, 4080, 300});
+    txtInterval_ = NewTextBox(this, "txtInterval", QStringLiteral("この間隔で収集します。"),
+                              {2400, 1980, 900, 360});
+    NewLabel(this, QStringLiteral("分"), {3360, 1980, 360, 360});
+    NewLabel(this, QStringLiteral("Referer　　　(空白時自動）"), {2400, 2460, 4080, 300});
+    txtRef_ = NewTextBox(this, "txtRef", QStringLiteral("リンク元を設定します。"),
+                         {2400, 2760, 4080, 360});
+
+    command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 3360, 1020, 360});
+    command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 3360, 1020, 360});
+    // Each drop-down starts from an empty list, which the logic fills.
+    combo1_ = new DropDownList(this, [this] {
+        combo1_->clear();
+        logic_.Combo1_DropDown();
+    });
+    combo1_->setObjectName("Combo1");
+    combo1_->setPlaceholderText(QStringLiteral("IEから選ぶ"));
+    combo1_->setToolTip(QStringLiteral("現在開いているIE系ブラウザからインポートします。"));
+    combo1_->setGeometry(TwipsToPixels(QRect(2400, 3360, 2760, 360)));
+    command3_ = NewButton(this, QStringLiteral("ＯＫ"), "Command3", {5280, 3360, 1200, 360});
+
+    mnuPopup_ = new QMenu(this);
+    mnuPopup_->setObjectName("mnuPopup");
+    mnuPopup_->addAction(QStringLiteral("追加"))->setObjectName("mnuAdd");
+    mnuPopup_->addAction(QStringLiteral("削除"))->setObjectName("mnuDelete");
+
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{list1_, txtName_, txtAdd_, txtInterval_, txtRef_}) {
+        control->installEventFilter(this);
+    }
+}
+
+void Form2::Connect() {
+    registry::Form2Fields& fields = logic_.fields;
+    connect(txtName_, &QLineEdit::textChanged, this,
+            [&fields](const QString& t) { fields.txtName = t; });
+    connect(txtAdd_, &QLineEdit::textChanged, this,
+            [&fields](const QString& t) { fields.txtAdd = t; });
+    connect(txtInterval_, &QLineEdit::textChanged, this,
+            [&fields](const QString& t) { fields.txtInterval = t; });
+    connect(txtRef_, &QLineEdit::textChanged, this,
+            [&fields](const QString& t) { fields.txtRef = t; });
+    // Choices made by the code are shown with the list's signals blocked, so
+    // only the user's choices (mouse or keys) raise the click event.
+    connect(list1_, &QListWidget::currentRowChanged, this,
+            [this](int row) { logic_.List1_Click(row); });
+    connect(list1_, &QListWidget::itemDoubleClicked, this, [this] { logic_.List1_DblClick(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
+    connect(command2_, &QPushButton::clicked, this, [this] { logic_.Command2_Click(); });
+    connect(command3_, &QPushButton::clicked, this, [this] { logic_.Command3_Click(); });
+    // Only the user's choices raise the click event; filling the list does not.
+    connect(combo1_, &QComboBox::activated, this,
+            [this](int index) { logic_.Combo1_Click(index); });
+    const QList<QAction*> popup = mnuPopup_->actions();
+    connect(popup.at(0), &QAction::triggered, this, [this] { logic_.Command1_Click(); });
+    connect(popup.at(1), &QAction::triggered, this, [this] { logic_.Command2_Click(); });
+}
+
+void Form2::setVisible(bool visible) {
+    // A nested show while the list is being loaded (events run after every
+    // settings read) just shows the window; the outer call fills it in.
+    if (visible && isHidden() && !loading_) {
+        loading_ = true;
+        // A fresh dialog: the focus starts at the list, not where it was left.
+        if (QWidget* last = focusWidget()) {
+            last->clearFocus();
+        }
+        focused_.reset();
+        logic_.Form_Load();
+        loading_ = false;
+    }
+    QDialog::setVisible(visible);
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            const std::pair<QObject*, Control> controls[] = {
+                {list1_, Control::List1},   {txtName_, Control::txtName},
+                {txtAdd_, Control::txtAdd}, {txtInterval_, Control::txtInterval},
+                {txtRef_, Control::txtRef},
+            };
+            for (const auto& [object, control] : controls) {
+                if (object == watched) {
+                    ForwardFocus(control, *static_cast<QFocusEvent*>(event));
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The right button opens the list's pop-up menu at the mouse and
+            // leaves the chosen entry as it is. The press has already moved
+            // the focus to the list.
+            if (watched == list1_->viewport()) {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::RightButton) {
+                    mnuPopup_->popup(mouse->globalPosition().toPoint());
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A pop-up menu takes the keyboard without moving the focus, and a window
+// that is left or closed keeps the focus where it was: those events are no
+// focus changes inside the dialog. A control that gets the focus back when
+// the dialog is active again is told nothing either.
+void Form2::ForwardFocus(Control control, const QFocusEvent& event) {
+    if (event.reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    if (event.gotFocus()) {
+        if (focused_ != control) {
+            focused_ = control;
+            logic_.GotFocus(control);
+        }
+    } else if (event.reason() != Qt::ActiveWindowFocusReason && focused_ == control) {
+        focused_.reset();
+        logic_.LostFocus(control);
+    }
+}
+
+void Form2::Refresh() {
+    const registry::Form2Fields& fields = logic_.fields;
+    ShowText(txtName_, fields.txtName);
+    ShowText(txtAdd_, fields.txtAdd);
+    ShowText(txtInterval_, fields.txtInterval);
+    ShowText(txtRef_, fields.txtRef);
+    ShowList();
+    ShowCombo();
+}
+
+void Form2::ShowList() {
+    const QSignalBlocker blocker(list1_);
+    const QStringList& names = logic_.List1();
+    if (list1_->count() != names.size()) {
+        list1_->clear();
+        list1_->addItems(names);
+    } else {
+        // Entries are changed in place: recreating them would lose the press
+        // that a double click is being recognised from.
+        for (int row = 0; row < list1_->count(); ++row) {
+            if (list1_->item(row)->text() != names.at(row)) {
+                list1_->item(row)->setText(names.at(row));
+            }
+        }
+    }
+    if (list1_->currentRow() != logic_.ListIndex()) {
+        list1_->setCurrentRow(logic_.ListIndex());
+    }
+}
+
+// The list is rebuilt only when its entries changed, so the entry the user
+// chose stays shown.
+void Form2::ShowCombo() {
+    const QStringList& titles = logic_.Combo1();
+    QStringList shown;
+    for (int row = 0; row < combo1_->count(); ++row) {
+        shown << combo1_->itemText(row);
+    }
+    if (shown != titles) {
+        combo1_->clear();
+        combo1_->addItems(titles);
+    }
+}
+
+// A window that is not active (an address dropped on the main window) moves
+// its focus without focus events; the logic is told of the change now, as an
+// active window would tell it. The later activation is then no change.
+void Form2::FocusName() {
+    txtName_->setFocus(Qt::OtherFocusReason);
+    if (isActiveWindow() || focused_ == Control::txtName) {
+        return;
+    }
+    if (focused_) {
+        const Control left = *focused_;
+        focused_.reset();
+        logic_.LostFocus(left);
+    }
+    if (!focused_) {
+        focused_ = Control::txtName;
+        logic_.GotFocus(Control::txtName);
+    }
+}
+
+void Form2::GetURLFromOut(const QString& address) {
+    logic_.GetURLFromOut(address);
+}
+
+void Form2::CloseDialog() {
+    close();
+}
+
+void Form2::OpenInBrowser(const QUrl& address) {
+    QDesktopServices::openUrl(address);
+}

@@ -1,0 +1,352 @@
+#include "registry/PageSettings.h"
+
+#include <QUrl>
+#include <utility>
+
+#include "platform/UserDialogs.h"
+#include "registry/FieldChecks.h"
+#include "registry/PageSettingsView.h"
+#include "storage/FileHelpers.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+
+namespace registry {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDuplicateName = QStringLiteral("既に登録されている名前と同一です");
+const QString kUnfitName = QStringLiteral(
+    "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
+    "以外の名前にしてください");
+
+}  // namespace
+
+PageSettings::PageSettings(const storage::SettingsFile& settings, const storage::PageList& pageList,
+                           platform::UserDialogs& dialogs, PageSettingsView& view,
+                           BrowserWindowsSource browserWindows)
+    : settings_(settings),
+      pageList_(pageList),
+      dialogs_(dialogs),
+      view_(view),
+      browserWindows_(std::move(browserWindows)) {}
+
+void PageSettings::Form_Load() {
+    fields = Form2Fields{};
+    list1_.clear();
+    listIndex_ = -1;
+    oldName_.clear();
+    combo1_.clear();
+    if (storage::FileExists(pageList_.Path())) {
+        const QStringList pieces = pageList_.AccessPageList({}, {}, "GET", {}).split(kCrLf);
+        for (const QString& piece : pieces) {
+            if (piece.size() > 3) {
+                list1_.append(piece);
+            }
+        }
+    }
+    view_.Refresh();
+    if (!list1_.isEmpty()) {
+        Select(0);
+    }
+}
+
+void PageSettings::List1_Click(int index) {
+    if (index >= 0 && index < list1_.size()) {
+        Select(index);
+    }
+}
+
+void PageSettings::List1_DblClick() {
+    if (listIndex_ < 0) {
+        return;
+    }
+    const QUrl address(settings_.ReadIni(list1_.at(listIndex_), "URL", ""));
+    if (address.scheme() == "http" || address.scheme() == "https") {
+        view_.OpenInBrowser(address);
+    }
+}
+
+void PageSettings::Command1_Click() {
+    SavePageFields();
+    fields.txtName.clear();
+    fields.txtAdd.clear();
+    fields.txtRef.clear();
+    fields.txtInterval.clear();
+    view_.Refresh();
+    view_.FocusName();
+}
+
+void PageSettings::Command2_Click() {
+    SavePageFields();
+    if (listIndex_ < 0) {
+        return;
+    }
+    int position = listIndex_;
+    const QString name = list1_.at(position);
+    const QString address = settings_.ReadIni(name, "URL", "");
+    // Events ran during the read; a nested press may have deleted the entry.
+    if (list1_.value(position) != name) {
+        position = int(list1_.indexOf(name));
+        if (position < 0) {
+            return;
+        }
+    }
+    QStringList lines = PageListLines();
+    lines.removeAll(name);
+    settings_.DeleteIniSection(name);
+    settings_.DeleteIniSection(address);
+    list1_.removeAt(position);
+    listIndex_ = -1;
+    view_.Refresh();
+    QString text;
+    for (const QString& line : lines) {
+        text += line + kCrLf;
+    }
+    pageList_.AccessPageList({}, {}, "WRITE", text);
+    fields.txtAdd.clear();
+    fields.txtName.clear();
+    fields.txtRef.clear();
+    fields.txtInterval.clear();
+    view_.Refresh();
+    if (position > 0) {
+        Select(position - 1);
+    } else if (!list1_.isEmpty()) {
+        Select(0);
+    }
+}
+
+void PageSettings::Command3_Click() {
+    SavePageFields();
+    view_.CloseDialog();
+}
+
+void PageSettings::GotFocus(Control control) {
+    switch (control) {
+        case Control::List1:
+            SavePageFields();
+            break;
+        case Control::txtName:
+            if (!fields.txtName.isEmpty() || oldName_.isEmpty()) {
+                oldName_ = fields.txtName;
+            }
+            break;
+        case Control::txtAdd:
+        case Control::txtInterval:
+        case Control::txtRef:
+            if (fields.txtName.isEmpty()) {
+                view_.FocusName();
+            }
+            break;
+    }
+}
+
+void PageSettings::LostFocus(Control control) {
+    switch (control) {
+        case Control::List1:
+            break;
+        case Control::txtName:
+            // The field holds the name being imported, which the import
+            // registers itself.
+            if (!importPending_) {
+                NewOrRename();
+            }
+            break;
+        case Control::txtAdd:
+            if (fields.txtName.isEmpty()) {
+                view_.FocusName();
+            } else {
+                Store(fields.txtName, "URL", fields.txtAdd);
+            }
+            break;
+        case Control::txtInterval:
+            Store(fields.txtName, "INTERVAL", fields.txtInterval);
+            break;
+        case Control::txtRef:
+            if (fields.txtName.isEmpty()) {
+                view_.FocusName();
+            } else {
+                Store(fields.txtAdd, "REF", fields.txtRef);
+            }
+            break;
+    }
+}
+
+void PageSettings::Combo1_DropDown() {
+    combo1_.clear();
+    if (const auto windows = browserWindows_()) {
+        for (const platform::BrowserWindow& window : *windows) {
+            if (window.LocationURL.left(4).toLower() == QLatin1String("http")) {
+                combo1_.append(PageNameFromTitle(window.LocationName));
+            }
+        }
+    }
+    view_.Refresh();
+}
+
+void PageSettings::Combo1_Click(int index) {
+    if (index < 0 || index >= combo1_.size()) {
+        return;
+    }
+    const QString title = combo1_.at(index);
+    ImportFirst([&title](const platform::BrowserWindow& window) {
+        return window.LocationURL.startsWith(QLatin1String("http")) &&
+               PageNameFromTitle(window.LocationName) == title;
+    });
+}
+
+void PageSettings::GetURLFromOut(const QString& address) {
+    ImportFirst([&address](const platform::BrowserWindow& window) {
+        return window.LocationURL == address;
+    });
+}
+
+bool PageSettings::AddPageName(const QString& name) {
+    if (!AcceptName(name)) {
+        return false;
+    }
+    list1_.append(name);
+    SetField(fields.txtName, name);
+    SetField(fields.txtInterval, settings_.ReadIni("Default", "Interval", "10"));
+    Select(int(list1_.size()) - 1);
+    return true;
+}
+
+void PageSettings::SavePageFields() {
+    if (fields.txtName.isEmpty()) {
+        return;
+    }
+    Store(fields.txtName, "URL", fields.txtAdd);
+    const QString interval =
+        IsDecimalNumber(fields.txtInterval) ? fields.txtInterval : QStringLiteral("10");
+    Store(fields.txtName, "INTERVAL", interval);
+    SetField(fields.txtInterval, interval);
+    Store(fields.txtAdd, "REF", fields.txtRef);
+}
+
+// Choosing an entry, by the user or by the code, raises the list's click
+// event at once: the shown page is saved, then the chosen one shown.
+void PageSettings::Select(int index) {
+    listIndex_ = index;
+    view_.Refresh();
+    SavePageFields();
+    ShowSelected();
+}
+
+void PageSettings::ShowSelected() {
+    const QString entry = list1_.at(listIndex_);
+    SetField(fields.txtName, entry);
+    SetField(fields.txtAdd, settings_.ReadIni(entry, "URL", ""));
+    SetField(fields.txtInterval, settings_.ReadIni(fields.txtName, "INTERVAL", ""));
+    SetField(fields.txtRef, settings_.ReadIni(fields.txtAdd, "REF", ""));
+}
+
+// The name field lost the focus: a name typed into an emptied field
+// registers a new page, a changed name renames the shown one. A refused name
+// is taken out of the field again, so the other fields' writes cannot reach
+// the section of the page that already has it or a fixed section.
+void PageSettings::NewOrRename() {
+    const QString name = fields.txtName;
+    if (oldName_.isEmpty() && !name.isEmpty()) {
+        if (AddPageName(name)) {
+            pageList_.AccessPageList({}, {}, "NEW", name);
+        } else {
+            SetField(fields.txtName, QString());
+        }
+    } else if (name != oldName_) {
+        if (AcceptName(name)) {
+            Rename(name);
+        } else {
+            SetField(fields.txtName, oldName_);
+        }
+    }
+    oldName_.clear();
+}
+
+// The name section takes the new name with its keys; the address section
+// stays, as the address did not change.
+void PageSettings::Rename(const QString& name) {
+    settings_.RenameIniSection(oldName_, name);
+    for (QString& entry : list1_) {
+        if (entry == oldName_) {
+            entry = name;
+            view_.Refresh();
+            pageList_.AccessPageList(oldName_, name, "REP", {});
+        }
+    }
+}
+
+bool PageSettings::AcceptName(const QString& name) {
+    if (name.isEmpty()) {
+        return false;
+    }
+    if (list1_.contains(name)) {
+        dialogs_.ShowMessage(kDuplicateName);
+        return false;
+    }
+    if (!IsFitPageName(name)) {
+        dialogs_.ShowMessage(kUnfitName);
+        return false;
+    }
+    return true;
+}
+
+void PageSettings::SetField(QString& field, const QString& text) {
+    field = text;
+    view_.Refresh();
+}
+
+void PageSettings::Store(const QString& section, const QString& key, const QString& value) {
+    // No section is made for an empty field or for the address field's
+    // initial "http://", which names no page.
+    if (!section.isEmpty() && section != QLatin1String("http://")) {
+        settings_.WriteIni(section, key, value);
+    }
+}
+
+void PageSettings::ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches) {
+    if (const auto windows = browserWindows_()) {
+        for (const platform::BrowserWindow& window : *windows) {
+            if (matches(window)) {
+                Import(window);
+                return;
+            }
+        }
+    }
+}
+
+// The name is checked before anything moves, so a refused import changes
+// nothing. Then the focus goes to the name field: the control it leaves
+// stores its text under the page shown until now, and the name field records
+// that page's name. Then the page is registered, shown with the window's
+// address, interval "10" and no referer, and stored.
+// A window whose address holds a line break is not imported: the settings
+// file refuses such a value, which would leave the page without an address.
+// An import that arrives while another one registers its page is ignored.
+void PageSettings::Import(const platform::BrowserWindow& window) {
+    const QString name = PageNameFromTitle(window.LocationName);
+    const QString& address = window.LocationURL;
+    if (importPending_ || address.contains('\r') || address.contains('\n') || !AcceptName(name)) {
+        return;
+    }
+    view_.FocusName();
+    importPending_ = true;
+    if (AddPageName(name)) {
+        SetField(fields.txtAdd, address);
+        SetField(fields.txtRef, QString());
+        SetField(fields.txtInterval, QStringLiteral("10"));
+        SavePageFields();
+        pageList_.AccessPageList({}, {}, "NEW", name);
+        oldName_ = name;
+    }
+    importPending_ = false;
+}
+
+// The page list file's lines as "GET" reads them; a missing file has none.
+QStringList PageSettings::PageListLines() const {
+    QStringList lines = pageList_.AccessPageList({}, {}, "GET", {}).split(kCrLf);
+    lines.removeLast();  // the piece after the last line's CR LF
+    return lines;
+}
+
+}  // namespace registry

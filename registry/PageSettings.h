@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "platform/ShellWindows.h"
+
+namespace platform {
+class UserDialogs;
+}
+namespace storage {
+class PageList;
+class SettingsFile;
+}  // namespace storage
+
+namespace registry {
+
+class PageSettingsView;
+
+// The open browser windows, or nothing when no collection is obtained.
+using BrowserWindowsSource = std::function<std::optional<QList<platform::BrowserWindow>>()>;
+
+// The controls of the page settings dialog that have focus events.
+enum class Control { List1, txtName, txtAdd, txtInterval, txtRef };
+
+// The texts of the dialog's fields, by their control names, as a freshly
+// opened dialog holds them.
+struct Form2Fields {
+    QString txtName;
+    QString txtAdd = QStringLiteral("http://");
+    QString txtInterval = QStringLiteral("10");
+    QString txtRef;
+};
+
+// What the page settings dialog does: the page list and the fields of the
+// shown page, and what each event of the dialog does to them and to the
+// settings file and the page list file. Changes are stored as the user goes:
+// when a field loses the focus, another page is chosen or a button is pressed.
+//
+// The window raises the events in the order the window system delivers
+// them: the lost focus of the control being left before the got focus of the
+// next one and before a click on it. It writes the user's typing into
+// `fields` as it happens.
+//
+// Nothing is ever written into a section with an empty name: SavePageFields
+// does nothing while txtName is empty, and a field's write that would go to
+// an empty name or an empty address is skipped.
+//
+// A page can also be imported from an open browser window (Combo1 and
+// GetURLFromOut): the window's title, without its line breaks, becomes the
+// page's name and its address the page's address. The import is completed at
+// once, whether or not the name field already had the focus, and only the
+// first matching window is imported.
+class PageSettings {
+  public:
+    PageSettings(
+        const storage::SettingsFile& settings, const storage::PageList& pageList,
+        platform::UserDialogs& dialogs, PageSettingsView& view,
+        BrowserWindowsSource browserWindows = [] { return platform::ShellWindows(); });
+
+    // Dialog load: starts afresh (initial texts, empty members), lists every
+    // line of the page list file longer than 3 characters and chooses the
+    // first page.
+    void Form_Load();
+
+    // The user chose entry `index` (0-based) of List1: the shown page is
+    // saved, then the chosen one shown.
+    void List1_Click(int index);
+    // Opens the chosen page's stored address, when it is an http or https
+    // address, in the user's browser.
+    void List1_DblClick();
+    // "追加" (also the pop-up's "追加"): saves the shown page, empties the
+    // fields and puts the focus in txtName, whose first lost focus after a
+    // name was typed registers the new page.
+    void Command1_Click();
+    // "削除" (also the pop-up's "削除"): deletes the chosen page from the list,
+    // the page list file and both of its sections, then chooses the page
+    // before it, or the first one.
+    void Command2_Click();
+    // "ＯＫ": saves the shown page and closes the dialog.
+    void Command3_Click();
+
+    void GotFocus(Control control);
+    void LostFocus(Control control);
+
+    // Combo1 drops down: lists the titles (as page names) of the open windows
+    // whose address begins with "http" in any letter case.
+    void Combo1_DropDown();
+    // The user chose entry `index` (0-based) of Combo1: imports the first
+    // open window whose address begins with "http" (in lower case) and whose
+    // title is that entry.
+    void Combo1_Click(int index);
+    // Imports the first open window that shows exactly `address`. The caller
+    // shows the dialog first.
+    void GetURLFromOut(const QString& address);
+
+    // Registers `name` in the list (not yet in the page list file), shows
+    // the default interval and chooses the new entry, which saves the fields
+    // under the new name. False, with nothing changed, for an empty name, a
+    // name already listed ("既に登録されている名前と同一です") or a name
+    // unfit for a page (IsFitPageName).
+    bool AddPageName(const QString& name);
+    // Stores the shown page: its address and interval (a text that is no
+    // decimal number becomes "10") in its name section, its referer in its
+    // address section.
+    void SavePageFields();
+
+    Form2Fields fields;
+    const QStringList& List1() const { return list1_; }
+    const QStringList& Combo1() const { return combo1_; }
+    // The chosen entry, 0-based; -1 when none is.
+    int ListIndex() const { return listIndex_; }
+    // The name as it stood when txtName last got the focus.
+    const QString& OldName() const { return oldName_; }
+
+  private:
+    void Select(int index);
+    void ShowSelected();
+    void NewOrRename();
+    void Rename(const QString& name);
+    bool AcceptName(const QString& name);
+    void SetField(QString& field, const QString& text);
+    void Store(const QString& section, const QString& key, const QString& value);
+    QStringList PageListLines() const;
+    void ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches);
+    void Import(const platform::BrowserWindow& window);
+
+    const storage::SettingsFile& settings_;
+    const storage::PageList& pageList_;
+    platform::UserDialogs& dialogs_;
+    PageSettingsView& view_;
+    BrowserWindowsSource browserWindows_;
+    QStringList list1_;
+    int listIndex_ = -1;
+    QString oldName_;
+    QStringList combo1_;
+    // True while an import registers its page (settings reads inside let
+    // events run).
+    bool importPending_ = false;
+};
+
+}  // namespace registry

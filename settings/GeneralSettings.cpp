@@ -1,0 +1,60 @@
+#include "settings/GeneralSettings.h"
+
+#include <QFileInfo>
+
+#include "platform/LocaleText.h"
+#include "platform/UserDialogs.h"
+#include "settings/WholeNumber.h"
+#include "storage/FileHelpers.h"
+#include "storage/SettingsFile.h"
+#include "storage/TextLines.h"
+
+namespace settings {
+
+GeneralSettings::GeneralSettings(const storage::SettingsFile& settings,
+                                 platform::UserDialogs& dialogs, QStringList& excludedDomains)
+    : settings_(settings), dialogs_(dialogs), excludedDomains_(excludedDomains) {}
+
+void GeneralSettings::Load() {
+    fields = Form3Fields{};
+    fields.txtTout = settings_.ReadIni("CONF", "TIMEOUT", "10");
+    fields.txtPro = settings_.ReadIni("CONF", "PROXY", "");
+    fields.txtPort = settings_.ReadIni("CONF", "PROXYPORT", "");
+    fields.cmbAgent = settings_.ReadIni("CONF", "AGENT", QStringLiteral("ぴこみけ"));
+    fields.Text1 = settings_.ReadIni("CONNECTION", "NUM", fields.Text1);
+    fields.txtExt = settings_.ReadIni("CONF", "EXT", kDefaultExtensions);
+    fields.Text2 = settings_.ReadIni("NO", "DOMAIN", "");
+}
+
+void GeneralSettings::Command1_Click() {
+    settings_.WriteIni("CONF", "TIMEOUT", fields.txtTout);
+    settings_.WriteIni("CONF", "PROXY", fields.txtPro);
+    settings_.WriteIni("CONF", "PROXYPORT", fields.txtPort);
+    settings_.WriteIni("CONF", "AGENT", fields.cmbAgent);
+    settings_.WriteIni("CONF", "EXT", fields.txtExt);
+    const std::optional<qint16> slotCount = WholeNumber16(fields.Text1);
+    if (!slotCount) {
+        fields.Text1 = QStringLiteral("16");
+    }
+    settings_.WriteIni("CONNECTION", "NUM", QString::number(slotCount.value_or(16)));
+}
+
+void GeneralSettings::Command2_Click() {
+    const std::optional<QString> chosen = dialogs_.ChooseFileToOpen();
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    QByteArray bytes;
+    if (storage::ReadFileBytes(path, bytes) != storage::ReadResult::Read) {
+        return;
+    }
+    // Whole lines, each ended by CR LF, so the list ends with an empty entry;
+    // an empty file has no lines and gives an empty list.
+    const QString text = platform::FromLocal(storage::JoinLinesCrLf(bytes));
+    excludedDomains_ = text.isEmpty() ? QStringList() : text.split(storage::kCrLf);
+    fields.Text2 = path;
+    settings_.WriteIni("NO", "DOMAIN", path);
+}
+
+}  // namespace settings

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace storage {
+
+// True when a file of that path can be opened for reading. An empty path, a
+// folder, a missing file or one without read access give false. One trailing
+// "/" is dropped first.
+bool FileExists(const QString& path);
+
+// Replaces, in place, every occurrence of `find` (exact, left to right, without
+// overlap) by `replacement`. An empty `find` changes nothing.
+void ReplaceAll(QString& text, const QString& find, const QString& replacement);
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads a whole file. Missing: no file of that name; Failed: it exists but
+// cannot be read (a folder, no access, an I/O error).
+ReadResult ReadFileBytes(const QString& path, QByteArray& bytes);
+
+// Whether a write waits until its bytes are on the disk. Downloads can be
+// fetched again, and waiting for the disk once per file makes a gallery of
+// small files many times slower.
+enum class Durability { Synced, LeftToTheSystem };
+
+// Replaces the file's content through a temporary file beside it that is
+// renamed over it, so the file is either the old one or the new one, whole.
+// A failed write leaves no temporary file. On failure `error`, when given,
+// receives the reason. Without waiting for the disk, a symbolic link of that
+// name is itself replaced, never what it points to.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         Durability durability = Durability::Synced);
+
+}  // namespace storage

@@ -1,0 +1,124 @@
+#include "crawl/RunControl.h"
+
+#include "ScanFixture.h"
+#include "storage/PageList.h"
+
+namespace {
+
+class RunControlTest : public ScanTest {
+  protected:
+    RunControlTest() { Set("CONF", "TIMEOUT", "10"); }
+
+    void Register(const QString& name, const std::string& page, const QString& interval) {
+        pages.AccessPageList({}, {}, "NEW", name);
+        Set(name, "URL", Site(page));
+        Set(name, "INTERVAL", interval);
+    }
+
+    storage::PageList pages{folder.Path()};
+    int engineInits = 0;
+    int dispatches = 0;
+    int pageSettingsShown = 0;
+    crawl::RunControl control{
+        settings, pages, scan, dialogs,
+        crawl::RunControl::Actions{[this] { return ++engineInits > 0; }, [this] { ++dispatches; },
+                                   [this] { ++pageSettingsShown; }}};
+};
+
+}  // namespace
+
+TEST_F(RunControlTest, WithoutAPageListThePressAsksForAPage) {
+    control.Command2_Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"ページを追加してください。"});
+    EXPECT_EQ(pageSettingsShown, 1);
+    EXPECT_EQ(engineInits, 1);
+    EXPECT_EQ(control.Command2Caption(), "開始");
+    EXPECT_FALSE(control.Running());
+}
+
+TEST_F(RunControlTest, APressWithoutATimeOutOnlyStoresTen) {
+    for (const QString& stored : {QString(), QStringLiteral("0"), QStringLiteral("abc")}) {
+        if (stored.isEmpty()) {
+            settings.DeleteIniSection("CONF");
+        } else {
+            Set("CONF", "TIMEOUT", stored);
+        }
+        Register("Pics", "direct.html", "2");
+        control.Command2_Click();
+        EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10") << stored.toStdString();
+        EXPECT_EQ(control.Command2Caption(), "開始");
+        EXPECT_FALSE(control.Running());
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+}
+
+TEST_F(RunControlTest, StartScansEveryPageOnceThenDispatchesAndStopOnlyStopsTheTimer) {
+    Register("Pics", "elsewhere.html", "0");
+    Register("News, daily", "direct.html", "5");
+    control.Command2_Click();
+    EXPECT_EQ(control.Command2Caption(), "停止");
+    EXPECT_TRUE(control.Running());
+    EXPECT_EQ(dialogs.messages, QStringList{"Pics\r\nNews, daily\r\n"});
+    EXPECT_EQ(Count("/site/elsewhere.html"), 1);
+    EXPECT_EQ(Count("/site/direct.html"), 1);
+    EXPECT_EQ(dispatches, 1);
+    EXPECT_EQ(control.PageNames(), (QStringList{"Pics", "News, daily"}));
+
+    control.Command2_Click();
+    EXPECT_EQ(control.Command2Caption(), "開始");
+    EXPECT_FALSE(control.Running());
+    EXPECT_EQ(engineInits, 2);
+    EXPECT_EQ(Count("/site/direct.html"), 1);
+}
+
+TEST_F(RunControlTest, TicksScanThePagesWhoseIntervalDividesTheCount) {
+    Register("Two", "direct.html", "2");
+    Register("Three", "elsewhere.html", "3");
+    Register("Never", "gallery.html", "0");
+    Register("Broken", "error-text.html", "x");
+    control.Command2_Click();
+    ASSERT_EQ(Requests().size(), 4u + 4u);  // the start pass; the gallery loads its 4 sub-pages
+    const size_t afterStart = Requests().size();
+
+    std::vector<std::vector<std::string>> scannedPerTick;
+    for (int tick = 1; tick <= 6; ++tick) {
+        const size_t before = Requests().size();
+        control.Timer1_Timer();
+        std::vector<std::string> scanned;
+        const auto requests = Requests();
+        for (size_t i = before; i < requests.size(); ++i) {
+            scanned.push_back(requests[i].path);
+        }
+        scannedPerTick.push_back(scanned);
+        if (tick == 1) {
+            EXPECT_EQ(control.StatusPanel2(), "1分");
+        }
+    }
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(scannedPerTick, (std::vector<Paths>{{},
+                                                  {"/site/direct.html"},
+                                                  {"/site/elsewhere.html"},
+                                                  {"/site/direct.html"},
+                                                  {},
+                                                  {"/site/direct.html", "/site/elsewhere.html"}}));
+    EXPECT_EQ(control.StatusPanel1(), Site("elsewhere.html"));
+    EXPECT_EQ(control.MinuteCount(), 6);
+    EXPECT_GT(Requests().size(), afterStart);
+
+    // The count goes on across stop and start.
+    control.Command2_Click();
+    control.Command2_Click();
+    control.Timer1_Timer();
+    EXPECT_EQ(control.StatusPanel2(), "7分");
+}
+
+TEST_F(RunControlTest, ATickDispatchesOnlyWhenTheLastScannedPageLeftCandidates) {
+    Register("Files", "direct.html", "1");
+    Register("Nothing", "error-text.html", "1");
+    control.Command2_Click();
+    const int afterStart = dispatches;
+    control.Timer1_Timer();
+    EXPECT_EQ(dispatches, afterStart);  // the second page listed nothing
+    EXPECT_EQ(Count("/site/direct.html"), 2);
+}

@@ -1,0 +1,199 @@
+#include "dispatch/Dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <chrono>
+#include <thread>
+
+#include "ScriptedServer.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "dispatch/ActivityLog.h"
+#include "dispatch/LogRecords.h"
+#include "platform/CurlMulti.h"
+#include "storage/SettingsFile.h"
+#include "transfer/TransferEngine.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 21), QTime(10, 30));
+
+class DispatcherTest : public testing::Test {
+  protected:
+    DispatcherTest() {
+        server.Server().Get(
+            R"(/files/(.*))", [](const httplib::Request& request, httplib::Response& response) {
+                const std::string name = request.matches[1];
+                if (name == "missing.jpg") {
+                    response.status = 404;
+                    response.set_content("no such file", "text/plain");
+                    return;
+                }
+                response.set_content(name == "empty.txt" ? std::string() : "bytes of " + name,
+                                     "application/octet-stream");
+            });
+        server.Server().Get("/slow.jpg", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            response.set_content("slow", "image/jpeg");
+        });
+        server.Start();
+    }
+
+    // Runs one dispatch of the given queue rows (address, page name).
+    void Run(const QList<QStringList>& rows) {
+        for (const QStringList& row : rows) {
+            entryList.Add(row);
+        }
+        dispatcher.StartSW_Click();
+    }
+    QString Url(const QString& path) const { return server.Url(path.toStdString()); }
+
+    TempFolder folder;
+    TestHttpServer server;
+    storage::SettingsFile settings{folder.Path(), "pikomike"};
+    platform::CurlMulti multi;
+    platform::RowList linkOrigins{{"", "", ""}};
+    transfer::TransferEngine engine{settings, multi, linkOrigins};
+    platform::RowList entryList{{"URL"}};
+    platform::RowList candidates{{"URL", "Name"}};
+    QString timeOutText = "10";
+    std::int32_t minuteCount = 0;
+    dispatch::ActivityLog log;
+    dispatch::Dispatcher dispatcher{engine,     settings,      entryList,
+                                    candidates, timeOutText,   minuteCount,
+                                    log,        folder.Path(), [] { return kNow; }};
+};
+
+}  // namespace
+
+TEST_F(DispatcherTest, SavesStatus200BodiesAndLogsEveryRecordShape) {
+    const QString ok = Url("/files/a.jpg");
+    const QString missing = Url("/files/missing.jpg");
+    Run({{ok, "Pics"}, {missing, "Pics"}});
+    EXPECT_EQ(folder.Read("12_21a.jpg"), "bytes of a.jpg");
+    EXPECT_FALSE(folder.Exists("12_21missing.jpg"));
+    // Durations vary; compare the records with them blanked out.
+    QString text = log.Text();
+    text.replace(QRegularExpression("\\d\\d\\D\\d\\d\\d\\(ms\\)"), "T(ms)");
+    const QStringList records = text.split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_TRUE(records.contains("ok\tok\tT(ms)\t" + ok)) << text.toStdString();
+    EXPECT_TRUE(records.contains("ok\t" + missing + "\tSize=1.1 404T(ms)\t" + missing))
+        << text.toStdString();
+    EXPECT_EQ(entryList.Count(), 0);
+    EXPECT_FALSE(dispatcher.Running());
+}
+
+TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
+    ScriptedServer resetting("", ScriptedServer::End::Reset);
+    const QString address = resetting.Url("/b.jpg");
+    Run({{address, "Pics"}});
+    EXPECT_EQ(resetting.accepted.load(), 4);  // RETRY unset: 2 retries beyond the first two
+    const QString prefix = "NG\t" + address + "\t\t";
+    const QString tail = dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n";
+    EXPECT_EQ(log.Text(), prefix + "Retryに追加　残り:2\r\n" + tail + prefix + "Retry:1\r\n" +
+                              tail + prefix + "Retry:0\r\n" + tail + prefix + "Out" + tail);
+    EXPECT_EQ(dispatcher.TryList().Count(), 0);  // given up: a later scan starts afresh
+    EXPECT_EQ(entryList.Count(), 0);
+}
+
+TEST_F(DispatcherTest, RetryZeroFetchesTwice) {
+    settings.WriteIni("CONF", "RETRY", "0");
+    ScriptedServer resetting("", ScriptedServer::End::Reset);
+    const QString address = resetting.Url("/c.jpg");
+    Run({{address, "Pics"}});
+    EXPECT_EQ(resetting.accepted.load(), 2);
+    EXPECT_TRUE(log.Text().contains("\t\tRetryに追加　残り:0\r\n"));
+    EXPECT_TRUE(
+        log.Text().contains("\t\tOut" + dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n"));
+}
+
+TEST_F(DispatcherTest, FileNamesAndTitlesFollowTheTemplate) {
+    dispatcher.SavePathTemplate = "%App%\\%Year%\\%Title%\\";
+    Run({{Url("/files/"), "Gallery %Day%"},
+         {Url("/files/q.jpg?size=2"), "Gallery %Day%"},
+         {Url("/files/empty.txt"), "a/b"},
+         {"abc", "too short"}});
+    EXPECT_EQ(folder.Read("2026/Gallery %Day%/index.html"), "bytes of ");
+    EXPECT_EQ(folder.Read("2026/Gallery %Day%/q.jpg?size=2"), "bytes of q.jpg");
+    EXPECT_TRUE(folder.Exists("2026/a／b/empty.txt"));
+    EXPECT_EQ(QFileInfo(folder.File("2026/a／b/empty.txt")).size(), 0);
+    EXPECT_EQ(entryList.Count(), 0);  // the short row was dropped, not left at the head
+}
+
+TEST_F(DispatcherTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
+    folder.Write("blocked", "a file, not a folder");
+    dispatcher.SavePathTemplate = "%App%\\blocked\\";
+    Run({{Url("/files/x.jpg"), "Pics"}, {Url("/files/y.jpg"), "Pics"}});
+    const QString text = log.Text();
+    EXPECT_EQ(text.count("保存できませんでした: "), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(folder.Path() + "blocked/x.jpg"));
+    EXPECT_EQ(folder.Read("blocked"), "a file, not a folder");
+}
+
+TEST_F(DispatcherTest, EndOfRunResetsTheEngineClearsCandidatesAndWrapsTheMinuteCount) {
+    candidates.Add({Url("/files/a.jpg"), "Pics"});
+    minuteCount = 100001;
+    Run({});
+    EXPECT_EQ(candidates.Count(), 0);
+    EXPECT_EQ(minuteCount, 0);
+    minuteCount = 100000;
+    Run({});
+    EXPECT_EQ(minuteCount, 100000);
+    EXPECT_EQ(engine.Tout, 10);
+}
+
+TEST_F(DispatcherTest, ASecondCallDuringARunReturnsAndTheRunTakesItsRows) {
+    int nested = 0;
+    QObject::connect(&log, &dispatch::ActivityLog::Changed, [&] {
+        if (nested++ == 0) {
+            entryList.Add({Url("/files/late.jpg"), "Pics"});
+            dispatcher.StartSW_Click();  // returns at once, leaving the row queued
+            EXPECT_EQ(entryList.Count(), 1);
+        }
+    });
+    Run({{Url("/slow.jpg"), "Pics"}});
+    EXPECT_EQ(folder.Read("12_21slow.jpg"), "slow");
+    EXPECT_EQ(folder.Read("12_21late.jpg"), "bytes of late.jpg");
+}
+
+// Addresses a page may hold that are no web addresses: none is fetched, none
+// saves a file, and traversal in a title or an address stays in its folder.
+TEST_F(DispatcherTest, OnlyWebAddressesAreFetchedAndNothingSavesOutsideItsFolder) {
+    TempFolder outside;
+    outside.Write("secret.jpg", "not to be copied");
+    ScriptedServer listener("", ScriptedServer::End::Reset);  // counts any connection made
+    const QString port = listener.Url("").mid(QStringLiteral("http://127.0.0.1:").size());
+    settings.WriteIni("CONF", "RETRY", "0");
+    Run({{"file://" + outside.File("secret.jpg"), "Pics"},
+         {"ftp://127.0.0.1:" + port + "/x.jpg", "Pics"},
+         {"javascript:alert(1)//x.jpg", "Pics"},
+         {"data:image/jpeg;base64,AAAA/x.jpg", "Pics"}});
+    EXPECT_EQ(listener.accepted, 0);
+    // Each is refused as any failed transfer is: tried, then retried once.
+    EXPECT_EQ(log.Text().count("NG\t"), 8) << log.Text().toStdString();
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{"pikomike.ini"});
+
+    dispatcher.SavePathTemplate = "%App%\\saved\\%Title%\\";
+    QDir(folder.Path()).mkdir("saved");
+    Run({{Url("/files/..%2F..%2Fup.jpg"), "../.."},
+         {Url("/files/a.jpg"), ".."},
+         {Url("/files/b.jpg"), "x/../../.."},
+         {Url("/files/%2e%2e"), "%2e%2e"}});
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{"pikomike.ini"});
+    const QString inside = QDir(folder.File("saved")).canonicalPath() + '/';
+    QStringList saved;
+    QDirIterator it(folder.File("saved"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QFileInfo(it.next()).canonicalFilePath();
+        EXPECT_TRUE(path.startsWith(inside)) << path.toStdString();
+        saved << path.mid(inside.size());
+    }
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{"%2e%2e/%2e%2e", "..／../..%2F..%2Fup.jpg", "x／..／..／../b.jpg",
+                                  "．．/a.jpg"}))
+        << saved.join(" | ").toStdString();
+}

@@ -1,0 +1,92 @@
+#include "dispatch/SavePath.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+
+#include "TempFolder.h"
+
+using dispatch::ExpandSavePathTemplate;
+using dispatch::FileNameFromAddress;
+using dispatch::SaveDownload;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 42));
+
+}  // namespace
+
+TEST(SavePath, FileNameIsTheLastSegmentOfTheAddress) {
+    const std::pair<QString, QString> cases[] = {
+        {"http://a.example/pics/photo.jpg", "photo.jpg"},
+        {"http://a.example/pics/", "index.html"},
+        {"http://a.example/a.jpg?x=1&y=/z", "z"},
+        {"http://a.example/a.jpg?x=1", "a.jpg?x=1"},
+        {"http://a.example/dir\\b.png", "b.png"},
+        {"no-separator.gif", "no-separator.gif"},
+        {"http://a.example/%E5%86%99.jpg#top", "%E5%86%99.jpg#top"},
+        {"http://a.example/x/..", "index.html"},
+        {"http://a.example/x/.", "index.html"},
+    };
+    for (const auto& [address, name] : cases) {
+        EXPECT_EQ(FileNameFromAddress(address), name) << address.toStdString();
+    }
+}
+
+TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
+    struct Case {
+        QString pattern, title, expected;
+    };
+    const Case cases[] = {
+        {"%App%\\%Month%_%Day%", "", "/opt/piko/03_07"},
+        {"%App%\\%Year%\\%Month%\\%Day%_%Hour%%Min%\\", "", "/opt/piko/2026/03/07_0905/"},
+        {"%App%\\%Title%\\", "%Day% gallery", "/opt/piko/%Day% gallery/"},
+        {"%App%\\%Title%\\", "a/../../etc", "/opt/piko/a／..／..／etc/"},
+        {"%App%\\%Title%\\", "..", "/opt/piko/．．/"},
+        // An empty title still names its folder; without it the ".." would
+        // climb out of the program's folder.
+        {"%App%\\%Title%\\", "", "/opt/piko/_/"},
+        {"%App%\\%Title%\\..\\x\\", QString(QChar(0)), "/opt/piko/_/../x/"},
+        {"%App%\\%month%_%DAY%", "", "/opt/piko/%month%_%DAY%"},
+        {"saves\\%Day%", "", "saves/07"},
+        {"100%\\%App%", "", "100%//opt/piko"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExpandSavePathTemplate(c.pattern, "/opt/piko/", c.title, kNow), c.expected)
+            << c.pattern.toStdString();
+    }
+    EXPECT_EQ(ExpandSavePathTemplate("%App%\\x", "/", "", kNow), "//x");
+}
+
+TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {
+    TempFolder folder;
+    const QByteArray body("\x00\x01binary\r\n\xff", 11);
+    auto saved = SaveDownload("http://a/p/a.jpg", body, "Pics", "%App%\\%Title%\\%Year%\\",
+                              folder.Path(), kNow);
+    ASSERT_TRUE(saved.saved) << saved.error.toStdString();
+    EXPECT_EQ(saved.path, folder.Path() + "Pics/2026/a.jpg");
+    EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), body);
+
+    // A shorter body over a longer file leaves none of the old bytes.
+    saved = SaveDownload("http://a/p/a.jpg", "new", "Pics", "%App%\\%Title%\\%Year%\\",
+                         folder.Path(), kNow);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), "new");
+
+    saved = SaveDownload("http://a/empty.txt", {}, "", "%App%\\%Month%_%Day%", folder.Path(), kNow);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_TRUE(folder.Exists("03_07empty.txt"));
+    EXPECT_EQ(QFileInfo(folder.File("03_07empty.txt")).size(), 0);
+}
+
+TEST(SavePath, AFailedSaveSaysWhereAndWhy) {
+    TempFolder folder;
+    folder.Write("taken", "a file where a folder should be");
+    const auto saved =
+        SaveDownload("http://a/b.jpg", "x", "", "%App%\\taken\\", folder.Path(), kNow);
+    EXPECT_FALSE(saved.saved);
+    EXPECT_EQ(saved.path, folder.Path() + "taken/b.jpg");
+    EXPECT_FALSE(saved.error.isEmpty());
+    EXPECT_EQ(folder.Read("taken"), "a file where a folder should be");
+}

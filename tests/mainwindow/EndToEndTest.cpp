@@ -1,0 +1,111 @@
+// From registered pages to files on disk: the session's start press scans a
+// direct-mode page and a sub-page gallery on a local server and dispatches
+// what they list.
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "QStringPrinter.h"
+#include "RecordingDialogs.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "mainwindow/Session.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 21), QTime(23, 59));
+
+std::string RandomBytes(int size, quint32 seed) {
+    QRandomGenerator random(seed);
+    std::string bytes(std::size_t(size), '\0');
+    for (char& byte : bytes) {
+        byte = char(random.bounded(256));
+    }
+    return bytes;
+}
+
+class EndToEndTest : public testing::Test {
+  protected:
+    EndToEndTest() {
+        files = {{"a.jpg", RandomBytes(70000, 1)},
+                 {"b.png", RandomBytes(1, 2)},
+                 {"c.zip", RandomBytes(300000, 3)},
+                 {"g1.jpg", RandomBytes(5000, 4)},
+                 {"g2.jpg", RandomBytes(123457, 5)}};
+        auto& http = server.Server();
+        http.Get("/direct.html", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(R"(<body><a href="files/a.jpg">a</a> <a href="files/b.png">b</a>
+<a href="files/c.zip">c</a> <a href="files/gone.jpg">gone</a> <a href="other.html">page</a></body>)",
+                              "text/html");
+        });
+        http.Get("/gallery.html", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(R"(<a href="sub/g1.jpg.htm"><img src="t/g1.jpg"></a>
+<a href="sub/g2.jpg.htm"><img src="t/g2.jpg"></a>)",
+                              "text/html");
+        });
+        http.Get(R"(/sub/(g\d)\.jpg\.htm)",
+                 [](const httplib::Request& request, httplib::Response& reply) {
+                     const std::string name = request.matches[1];
+                     reply.set_content("<a href=\"../files/" + name + ".jpg\"><img src=\"t/" +
+                                           name + ".jpg\"></a>",
+                                       "text/html");
+                 });
+        http.Get(R"(/files/(.+))",
+                 [this](const httplib::Request& request, httplib::Response& reply) {
+                     const auto it = files.find(request.matches[1]);
+                     if (it == files.end()) {
+                         reply.status = 404;
+                         reply.set_content("not here", "text/plain");
+                         return;
+                     }
+                     reply.set_content(it->second, "application/octet-stream");
+                 });
+        server.Start();
+    }
+
+    void Register(const QString& name, const std::string& path) {
+        session.Pages.AccessPageList({}, {}, "NEW", name);
+        session.Settings.WriteIni(name, "URL", server.Url(path));
+        session.Settings.WriteIni(name, "INTERVAL", "10");
+    }
+    void Press() {
+        session.Settings.WriteIni("CONF", "TIMEOUT", "10");
+        session.LoadStartupSettings();
+        session.RunControl.Command2_Click();
+    }
+    QByteArray Expected(const std::string& name) const {
+        return QByteArray::fromStdString(files.at(name));
+    }
+
+    std::map<std::string, std::string> files;
+    TestHttpServer server;
+    TempFolder folder;
+    RecordingDialogs dialogs;
+    mainwindow::Session session{folder.Path(), "pikomike", dialogs, [] {}, [] { return kNow; }};
+};
+
+}  // namespace
+
+TEST_F(EndToEndTest, DirectPageFilesLandByteForByteUnderTheDefaultTemplate) {
+    Register("Direct", "/direct.html");
+    Press();
+    for (const char* name : {"a.jpg", "b.png", "c.zip"}) {
+        EXPECT_EQ(folder.Read(QStringLiteral("12_21") + name), Expected(name)) << name;
+    }
+    EXPECT_FALSE(folder.Exists("12_21gone.jpg"));
+    EXPECT_TRUE(session.Log.Text().contains("\tSize=1.1 404")) << session.Log.Text().toStdString();
+    EXPECT_EQ(session.Scan.EntryList().Count(), 0);
+}
+
+TEST_F(EndToEndTest, GalleryAndDirectPageUnderADatedTitledTemplate) {
+    session.Settings.WriteIni("Default", "SavePath", "%App%\\%Year%\\%Title%\\");
+    Register("Gallery", "/gallery.html");
+    Register("Direct page", "/direct.html");
+    Press();
+    EXPECT_EQ(folder.Read("2026/Gallery/g1.jpg"), Expected("g1.jpg"));
+    EXPECT_EQ(folder.Read("2026/Gallery/g2.jpg"), Expected("g2.jpg"));
+    EXPECT_EQ(folder.Read("2026/Direct page/a.jpg"), Expected("a.jpg"));
+    EXPECT_EQ(folder.Read("2026/Direct page/c.zip"), Expected("c.zip"));
+    const QStringList records = session.Log.Text().split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(records.count(), 6) << session.Log.Text().toStdString();  // five files and the 404
+}

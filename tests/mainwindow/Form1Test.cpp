@@ -1,0 +1,291 @@
+#include "mainwindow/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include "BrowserHome.h"
+#include "RecordingDialogs.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "mainwindow/Session.h"
+#include "platform/EventLoop.h"
+#include "registry/Form2.h"
+#include "settings/Form3.h"
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include "mainwindow/LogView.h"
+#include "mainwindow/TrayIcon.h"
+#include "transfer/PInetForm.h"
+
+namespace {
+
+// A main window on a fresh program folder.
+struct Window {
+    TempFolder folder;
+    RecordingDialogs dialogs;
+    mainwindow::Session session{folder.Path(), "pikomike", dialogs};
+    Form1 form{session, dialogs};
+};
+
+}  // namespace
+
+TEST(Form1, CaptionNamesTheBuildVersion) {
+    Window window;
+    Form1& form = window.form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ぴこみけ Version 1.0.0"));
+    EXPECT_EQ(Form1::Caption(), form.windowTitle());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
+    Window window;
+    Form1& form = window.form;
+    struct Case {
+        QWidget* widget;
+        QString text;
+        QRect pixels;
+    };
+    const Case cases[] = {
+        {form.Command1(1), "ページ毎設定", {0, 0, 89, 25}},
+        {form.Command1(2), "全般設定", {88, 0, 89, 25}},
+        {form.Command1(3), "ヘルプ", {176, 0, 89, 25}},
+        {form.Command2(), "開始", {288, 0, 73, 25}},
+        {form.EntryList(), "", {0, 208, 353, 193}},
+        {form.TryList(), "", {360, 208, 185, 97}},
+    };
+    for (const Case& c : cases) {
+        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.text);
+        }
+        EXPECT_EQ(c.widget->geometry(), c.pixels) << c.widget->objectName().toStdString();
+    }
+    EXPECT_EQ(form.TryList()->model()->columnCount(), 2);
+    EXPECT_TRUE(form.EntryList()->isColumnHidden(1));
+    EXPECT_EQ(form.statusBar()->height(), 18);
+}
+
+TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
+    Window window;
+    Form1& form = window.form;
+    EXPECT_FALSE(form.mnuTray()->menuAction()->isVisible());
+    QStringList tray;
+    for (QAction* action : form.mnuTray()->actions()) {
+        tray << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(tray, (QStringList{"追加", "保存フォルダ表示", "ぷろぐらむを表示", "-",
+                                 "ぷろぐらむを終了"}));
+    EXPECT_EQ(form.mnuFile()->title(), "File");
+    ASSERT_EQ(form.mnuFile()->actions().size(), 1);
+    EXPECT_EQ(form.mnuFile()->actions().front()->text(), "タスクトレイにしまう");
+}
+
+TEST(Form1, ResizeStretchesTheLogAndStatusPanelWithinTheirLimits) {
+    Window window;
+    Form1& form = window.form;
+    form.show();
+    const int menu = form.menuBar()->height();
+    form.resize(700, menu + 500);
+    QCoreApplication::processEvents();
+    // Stretched to the width; in height never below the lists' top.
+    EXPECT_EQ(form.RichTextBox1()->geometry(), QRect(0, 32, 700, 161));
+    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - 133);
+    form.resize(700, menu + 18 + 132);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.RichTextBox1()->height(), form.centralWidget()->height() - 32);
+    EXPECT_LT(form.RichTextBox1()->height(), 161);
+
+    // Too narrow for the panel rule, too low for the log: both keep their size.
+    const QRect log = form.RichTextBox1()->geometry();
+    form.resize(120, menu + 18 + 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - 133);
+    EXPECT_EQ(form.RichTextBox1()->height(), log.height());
+    EXPECT_EQ(form.RichTextBox1()->width(), form.centralWidget()->width());
+}
+
+TEST(Form1, GeneralSettingsButtonOpensOneForm3) {
+    Window window;
+    window.form.show();
+    window.session.Settings.WriteIni("CONF", "AGENT", "test agent");
+    window.form.Command1(2)->click();
+    window.form.Command1(2)->click();
+    const QList<Form3*> dialogs = window.form.findChildren<Form3*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.front()->isVisible());
+    EXPECT_EQ(dialogs.front()->cmbAgent()->currentText(), "test agent");
+}
+
+TEST(Form1, TrayIconPutsTheWindowsAwayAndBringsThemBack) {
+    for (const bool trayAvailable : {true, false}) {
+        Window window;
+        Form1& form = window.form;
+        form.Tray().SetAvailable(trayAvailable);
+        form.show();
+        EXPECT_EQ(form.Tray().ToolTip(), "ななし");
+        form.MenuItem("mnuVisible")->trigger();
+        EXPECT_TRUE(form.StatusWindow().isVisible());
+
+        form.MenuItem("mnuGoTray")->trigger();
+        EXPECT_FALSE(form.StatusWindow().isVisible());
+        if (trayAvailable) {
+            EXPECT_FALSE(form.isVisible());
+        } else {
+            EXPECT_TRUE(form.isVisible());  // minimised, so it can be found again
+            EXPECT_TRUE(form.isMinimized());
+        }
+        EXPECT_FALSE(form.mnuTray()->menuAction()->isVisible());
+
+        form.Tray().ShowMainWindow();  // a left click: the main window only
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_FALSE(form.StatusWindow().isVisible());
+    }
+}
+
+TEST(Form1, TheLogShowsItsRecordsAndEmptiesPastItsLimit) {
+    Window window;
+    window.session.Settings.WriteIni("LOG", "MAX", "10");
+    window.session.Log.Append("12345");
+    window.session.Log.Append("67890");
+    EXPECT_EQ(window.form.RichTextBox1()->toPlainText(), "1234567890");  // exactly MAX stays
+    window.session.Log.Append("x");
+    EXPECT_EQ(window.session.Log.Text(), "");
+    EXPECT_EQ(window.form.RichTextBox1()->toPlainText(), "");
+
+    window.session.Settings.WriteIni("LOG", "MAX", "0");
+    window.session.Log.Append("y");
+    EXPECT_EQ(window.session.Log.Text(), "");
+    window.session.Settings.WriteIni("LOG", "MAX", "many");  // counts as 100000
+    window.session.Log.Append("kept");
+    EXPECT_EQ(window.form.RichTextBox1()->toPlainText(), "kept");
+}
+
+TEST(Form1, DroppedAddressesAreOfferedForImportAndOtherDropsIgnored) {
+    Window window;
+    window.form.show();
+    QStringList offered;
+    QObject::connect(window.form.RichTextBox1(), &LogView::AddressDropped,
+                     [&](const QString& address) { offered << address; });
+    const auto drop = [&](QMimeData* data) {
+        QWidget* target = window.form.RichTextBox1()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        delete data;
+    };
+    const auto text = [](const QString& value) {
+        auto* data = new QMimeData;
+        data->setText(value);
+        return data;
+    };
+    drop(text("http://gallery.example/index.html"));
+    drop(text("plain words"));
+    drop(text("HTTP://GALLERY.EXAMPLE/"));
+    auto* link = new QMimeData;
+    link->setUrls({QUrl("https://gallery.example/page")});
+    drop(link);
+    EXPECT_EQ(offered,
+              (QStringList{"http://gallery.example/index.html", "https://gallery.example/page"}));
+    EXPECT_EQ(window.form.RichTextBox1()->toPlainText(), "");  // nothing is typed into the log
+}
+
+TEST(Form1, ADroppedAddressOpensThePageSettingsAndImportsTheWindowShowingIt) {
+    BrowserHome home;
+    home.Show({{"http://gallery.example/index.html", "Gallery of the day"}});
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.Path().toLocal8Bit());
+    Window window;
+    window.form.show();
+    const auto drop = [&](const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        QWidget* target = window.form.RichTextBox1()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    };
+
+    drop("http://gallery.example/");
+    ASSERT_NE(window.form.PageSettingsDialog(), nullptr);
+    EXPECT_TRUE(window.form.PageSettingsDialog()->isVisible());
+    EXPECT_FALSE(window.folder.Exists("config.txt")) << "no window shows that address exactly";
+
+    drop("http://gallery.example/index.html");
+    qputenv("HOME", realHome);
+    EXPECT_EQ(window.folder.Read("config.txt"), QByteArray("Gallery of the day\r\n\r\n"));
+    EXPECT_EQ(window.session.Settings.ReadIni("Gallery of the day", "URL", ""),
+              "http://gallery.example/index.html");
+    EXPECT_EQ(window.form.PageSettingsDialog()->txtName()->text(), "Gallery of the day");
+}
+
+TEST(Form1, StartButtonRunsTheScheduleAndShowsItsCaptionAndPanels) {
+    TestHttpServer server;
+    server.Server().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>nothing to fetch</p>", "text/html");
+    });
+    server.Start();
+    Window window;
+    const QString page = server.Url("/page.html");
+    window.session.Pages.AccessPageList({}, {}, "NEW", "Quiet page");
+    window.session.Settings.WriteIni("Quiet page", "URL", page);
+    window.session.Settings.WriteIni("Quiet page", "INTERVAL", "1");
+    window.session.Settings.WriteIni("CONF", "TIMEOUT", "10");
+    window.session.RunControl.SetTickInterval(50);
+    Form1& form = window.form;
+    form.show();
+    EXPECT_EQ(form.Command2()->text(), "開始");
+
+    form.Command2()->click();
+    EXPECT_EQ(window.dialogs.messages, QStringList{"Quiet page\r\n"});
+    EXPECT_EQ(form.Command2()->text(), "停止");
+    ASSERT_TRUE(platform::WaitUntil([&] { return form.StatusPanel(2)->text() == "1分"; }, 20000));
+    EXPECT_EQ(form.StatusPanel(1)->text(), page);
+
+    form.Command2()->click();
+    EXPECT_EQ(form.Command2()->text(), "開始");
+}
+
+TEST(Form1, PageSettingsButtonAndAddItemOpenOneForm2) {
+    Window window;
+    window.form.show();
+    window.form.Command1(1)->click();
+    window.form.MenuItem("mnuAdd")->trigger();
+    const QList<Form2*> dialogs = window.form.findChildren<Form2*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.front()->isVisible());
+    EXPECT_EQ(window.form.PageSettingsDialog(), dialogs.front());
+}
+
+TEST(Form1, PictureOfAWindowAtWork) {
+    Window window;
+    Form1& form = window.form;
+    form.show();
+    window.session.Log.Append("ok\tok\t00,212(ms)\thttp://gallery.example/files/a.jpg\r\n");
+    window.session.Log.Append(
+        "NG\thttp://gallery.example/files/b.jpg\t\tRetryに追加　残り:2\r\n00,000(ms)\t"
+        "http://gallery.example/files/b.jpg\r\n");
+    window.session.Scan.EntryList().Add({"http://gallery.example/files/c.jpg", "Gallery"});
+    window.session.Dispatcher.TryList().Add({"http://gallery.example/files/b.jpg", "2"});
+    form.StatusPanel(1)->setText("http://gallery.example/index.html");
+    form.StatusPanel(2)->setText("12分");
+    QCoreApplication::processEvents();
+    const QImage picture = form.grab().toImage();
+    EXPECT_EQ(picture.width(), form.width());
+    ASSERT_TRUE(picture.save(PIKOMIKE_TEST_OUTPUT_DIR "/Form1.png"));
+}

@@ -1,0 +1,216 @@
+#include "mainwindow/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "HeadlessSoak.h"
+#include "QStringPrinter.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+
+using mainwindow::CommandLine;
+using mainwindow::ParseCommandLine;
+
+TEST(Headless, CommandLineModes) {
+    TempFolder folder;
+    struct Case {
+        QStringList arguments;
+        CommandLine::Mode mode;
+    };
+    const Case cases[] = {
+        {{"pikomike"}, CommandLine::Mode::Window},
+        {{"pikomike", "--once"}, CommandLine::Mode::Once},
+        {{"pikomike", "--headless", "--folder", folder.Path()}, CommandLine::Mode::Headless},
+        {{"pikomike", "--help"}, CommandLine::Mode::Help},
+        {{"pikomike", "--once", "--headless"}, CommandLine::Mode::Invalid},
+        {{"pikomike", "--folder"}, CommandLine::Mode::Invalid},
+        {{"pikomike", "--folder", folder.File("missing")}, CommandLine::Mode::Invalid},
+        {{"pikomike", "--bogus"}, CommandLine::Mode::Invalid},
+        {{"pikomike", "stray"}, CommandLine::Mode::Invalid},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.mode, c.mode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.error.isEmpty(), c.mode != CommandLine::Mode::Invalid);
+    }
+    EXPECT_EQ(ParseCommandLine({"pikomike", "--folder", folder.Path()}).folder + '/',
+              folder.Path());
+}
+
+namespace {
+
+struct ProcessRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ProcessRun Pikomike(const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments(arguments);
+    // No display is needed; make sure none is used.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Headless, OnceScansDownloadsPrintsTheLogAndExits) {
+    TestHttpServer server;
+    server.Server().Get("/pics.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<a href="files/one.jpg">1</a><a href="files/two.png">2</a>)",
+                             "text/html");
+    });
+    server.Server().Get("/news.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<a href="files/three.zip">3</a>)", "text/html");
+    });
+    server.Server().Get(R"(/files/(.+))", [](const httplib::Request& request,
+                                             httplib::Response& response) {
+        response.set_content("body of " + std::string(request.matches[1]), "application/x-test");
+    });
+    server.Start();
+
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    const storage::PageList pages(folder.Path());
+    for (const auto& [name, path] :
+         {std::pair{"Pictures", "/pics.html"}, {"Daily news", "/news.html"}}) {
+        pages.AccessPageList({}, {}, "NEW", name);
+        settings.WriteIni(name, "URL", server.Url(path));
+        settings.WriteIni(name, "INTERVAL", "10");
+    }
+    settings.WriteIni("Default", "SavePath", "%App%\\saved\\%Title%\\");
+
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(folder.Read("saved/Pictures/one.jpg"), "body of one.jpg");
+    EXPECT_EQ(folder.Read("saved/Pictures/two.png"), "body of two.png");
+    EXPECT_EQ(folder.Read("saved/Daily news/three.zip"), "body of three.zip");
+    for (const char* file : {"one.jpg", "two.png", "three.zip"}) {
+        EXPECT_TRUE(run.out.contains(QRegularExpression(
+            QStringLiteral("ok\tok\t\\d\\d\\D\\d\\d\\d\\(ms\\)\t") +
+            QRegularExpression::escape(server.Url(std::string("/files/") + file)) + "\r\n")))
+            << run.out.toStdString();
+    }
+    EXPECT_TRUE(run.err.contains("Pictures\r\nDaily news\r\n"))
+        << run.err.toStdString();                              // the start box
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10");  // the first press stored it
+}
+
+TEST(Headless, ExitStatusSaysWhatHappened) {
+    TempFolder folder;
+    ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("ページを追加してください。"));
+    run = Pikomike({"--once", "--bogus"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Usage:"));
+    run = Pikomike({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("--headless"));
+}
+
+TEST(Headless, HeadlessRunsUntilTerminated) {
+    TempFolder folder;
+    const storage::PageList pages(folder.Path());
+    pages.AccessPageList({}, {}, "NEW", "Nowhere");
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments({"--headless", "--folder", folder.Path()});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_FALSE(process.waitForFinished(1500));  // keeps running
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+// A signal while the first start pass is loading its page: the pass ends as
+// usual, its file is saved, and the program exits without a schedule.
+TEST(Headless, HeadlessTerminatedDuringTheFirstPassFinishesItAndExits) {
+    std::atomic<bool> pageAsked = false;
+    std::atomic<bool> signalled = false;
+    TestHttpServer server;
+    server.Server().Get("/page.html", [&](const httplib::Request&, httplib::Response& response) {
+        pageAsked = true;
+        while (!signalled) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        response.set_content(R"(<a href="files/one.jpg">1</a>)", "text/html");
+    });
+    server.Server().Get("/files/one.jpg", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("one", "image/jpeg");
+    });
+    server.Start();
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", "Pictures");
+    settings.WriteIni("Pictures", "URL", server.Url("/page.html"));
+    settings.WriteIni("Pictures", "INTERVAL", "10");
+    settings.WriteIni("CONF", "TIMEOUT", "20");
+
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments({"--headless", "--folder", folder.Path()});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    for (int i = 0; i < 2000 && !pageAsked; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pageAsked);
+    process.terminate();
+    signalled = true;
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(folder.Read(QDateTime::currentDateTime().toString("MM_dd") + "one.jpg"), "one");
+}
+
+// A few cycles of the schedule, shortened to a tick of 200 ms: each one loads
+// the page, which lists new files every time, and saves them all; and no
+// cycle leaves a descriptor open. The server closes every connection after
+// its answer, so every sample (taken while the page of a cycle is on its way)
+// sees the same descriptors.
+TEST(Headless, EveryScheduledCycleSavesItsFilesAndLeavesNoDescriptorOpen) {
+    TempFolder folder;
+    HeadlessSoak::Options options;
+    options.program = PIKOMIKE_EXECUTABLE;
+    options.folder = folder.Path();
+    options.warmUpCycles = 2;
+    options.cycles = 6;
+    options.filesPerCycle = 3;
+    options.fileBytes = 5000;
+    options.tickMs = 200;
+    options.keepAlive = false;
+    const HeadlessSoak::Result result = HeadlessSoak::Run(options);
+
+    ASSERT_TRUE(result.allCyclesCame) << result.errors.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const int listed = (options.warmUpCycles + options.cycles) * options.filesPerCycle;
+    EXPECT_EQ(result.filesServed, listed);
+    EXPECT_EQ(HeadlessSoak::MissingOrWrongFiles(options), QStringList());
+    EXPECT_EQ(result.output.count(QStringLiteral("ok\tok\t")), listed)
+        << result.output.toStdString();
+    ASSERT_EQ(result.samples.size(), std::size_t(options.cycles + 1));
+    const HeadlessSoak::Sample& first = result.samples.front();
+    EXPECT_GT(first.descriptors, 0);
+    for (const HeadlessSoak::Sample& sample : result.samples) {
+        EXPECT_EQ(sample.descriptorKinds, first.descriptorKinds) << "cycle " << sample.cycle;
+    }
+}

@@ -1,0 +1,68 @@
+#include "platform/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "platform/Tick.h"
+
+using platform::GetTickCount;
+using platform::TickDiff;
+using platform::WaitUntil;
+using platform::Yield;
+
+TEST(Yield, RunsEventsThatArePendingNow) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_FALSE(ran);
+    Yield();
+    EXPECT_TRUE(ran);
+}
+
+TEST(WaitUntil, ReturnsSoonAfterAnEventSetsTheFlag) {
+    bool flag = false;
+    QTimer::singleShot(50, [&] { flag = true; });
+    const std::uint32_t start = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return flag; }));
+    const std::uint32_t waited = TickDiff(GetTickCount(), start);
+    EXPECT_GE(waited, 45u);
+    EXPECT_LT(waited, 2000u);  // bounded only to keep a broken loop from hanging the suite
+}
+
+TEST(WaitUntil, RunsHandlersNestedInsideTheWait) {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 5; }));
+    EXPECT_GE(ticks, 5);
+}
+
+TEST(WaitUntil, SeesAFlagSetOutsideAnyEventWithinItsPollInterval) {
+    // Nothing posts an event here: only the wait's own wake-ups can notice.
+    int looks = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ++looks >= 4; }));
+    EXPECT_EQ(looks, 4);
+}
+
+TEST(WaitUntil, GivesUpAfterItsTimeout) {
+    const std::uint32_t start = GetTickCount();
+    EXPECT_FALSE(WaitUntil([] { return false; }, 30));
+    EXPECT_GE(TickDiff(GetTickCount(), start), 30u);
+    EXPECT_TRUE(WaitUntil([] { return true; }, 0));
+}
+
+TEST(WaitForNextEvent, ReturnsWhenAnEventRanOrTheBoundPassed) {
+    bool ran = false;
+    QTimer::singleShot(5, [&] { ran = true; });
+    while (!ran) {
+        platform::WaitForNextEvent(1000);
+    }
+    EXPECT_TRUE(ran);
+
+    const std::uint32_t start = GetTickCount();
+    platform::WaitForNextEvent(20);
+    EXPECT_LT(TickDiff(GetTickCount(), start), 2000u);  // bounded, never stuck
+}

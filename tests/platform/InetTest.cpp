@@ -1,0 +1,328 @@
+#include "platform/Inet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "ScriptedServer.h"
+#include "TestHttpServer.h"
+#include "platform/CurlMulti.h"
+#include "platform/EventLoop.h"
+
+using platform::CurlMulti;
+using platform::Inet;
+using platform::InetError;
+using platform::WaitUntil;
+
+namespace {
+
+constexpr char kHeaders[] = "REFERER: http://ref.example/page\r\nUSER_AGENT: ぴこみけ\r\n\r\n";
+
+// One slot with what it reported.
+struct Slot {
+    Inet inet;
+    std::vector<int> states;
+
+    Slot(CurlMulti& multi, int index) : inet(multi, index) {
+        QObject::connect(&inet, &Inet::StateChanged, [this, index](int reported, int state) {
+            EXPECT_EQ(reported, index);
+            states.push_back(state);
+        });
+    }
+    bool Ended() const { return !states.empty() && (states.back() == 11 || states.back() == 12); }
+    bool Run(const QString& url, std::uint32_t timeoutMs = 20000) {
+        states.clear();
+        inet.Execute(url, "GET", {}, kHeaders);
+        return WaitUntil([this] { return Ended(); }, timeoutMs);
+    }
+    QByteArray ReadBody(std::vector<int>* pieces = nullptr) {
+        QByteArray body;
+        for (;;) {
+            const QByteArray piece = inet.GetChunk(1024);
+            if (pieces) {
+                pieces->push_back(int(piece.size()));
+            }
+            if (piece.isEmpty()) {
+                return body;
+            }
+            body += piece;
+        }
+    }
+};
+
+class InetTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        server.Server().Get("/bytes/(\\d+)",
+                            [](const httplib::Request& request, httplib::Response& response) {
+                                std::string body(std::stoul(request.matches[1]), 'x');
+                                for (size_t i = 0; i < body.size(); ++i) {
+                                    body[i] = char('a' + i % 26);
+                                }
+                                response.set_header("X-Test", "yes");
+                                response.set_content(body, "application/octet-stream");
+                            });
+        server.Server().Get(
+            "/echo", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content(request.get_header_value("REFERER") + "|" +
+                                         request.get_header_value("User-Agent") + "|" +
+                                         request.get_header_value("USER_AGENT"),
+                                     "text/plain");
+            });
+        server.Server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/bytes/5");
+        });
+        server.Server().Get("/stall", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            response.set_content("late", "text/plain");
+        });
+        server.Server().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "text/plain", [](size_t offset, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    sink.write("slow", 4);
+                    if (offset > 400) {
+                        sink.done();
+                    }
+                    return true;
+                });
+        });
+        server.Start();
+    }
+
+    TestHttpServer server;
+    CurlMulti multi;
+};
+
+}  // namespace
+
+TEST_F(InetTest, ReportsStatesInOrderAndSkipsResolvingOnAReusedConnection) {
+    Slot slot(multi, 3);
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/10")));
+    EXPECT_EQ(slot.states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 12}));
+    EXPECT_FALSE(slot.inet.StillExecuting());
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/10")));
+    EXPECT_EQ(slot.states, (std::vector<int>{3, 4, 5, 6, 7, 8, 12}));
+}
+
+TEST_F(InetTest, HandsTheBodyOverInPiecesOfAtMost1024Bytes) {
+    Slot slot(multi, 1);
+    struct Case {
+        int size;
+        std::vector<int> pieces;
+    };
+    const Case cases[] = {{3000, {1024, 1024, 952, 0}}, {0, {0}}, {1025, {1024, 1, 0}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(slot.Run(server.Url("/bytes/" + std::to_string(c.size))));
+        std::vector<int> pieces;
+        const QByteArray body = slot.ReadBody(&pieces);
+        EXPECT_EQ(pieces, c.pieces) << c.size;
+        EXPECT_EQ(body.size(), c.size);
+        if (c.size > 0) {
+            EXPECT_EQ(body.front(), 'a');
+            EXPECT_EQ(body.back(), char('a' + (c.size - 1) % 26));
+        }
+    }
+}
+
+TEST_F(InetTest, HeaderTextIsTheFinalResponseWithItsStatusLine) {
+    Slot slot(multi, 1);
+    ASSERT_TRUE(slot.Run(server.Url("/moved")));
+    const QString header = slot.inet.GetHeader();
+    EXPECT_TRUE(header.startsWith("HTTP/1.1 200 OK\r\n")) << header.toStdString();
+    EXPECT_TRUE(header.contains("X-Test: yes\r\n"));
+    EXPECT_FALSE(header.contains("302"));
+    EXPECT_EQ(slot.ReadBody(), "abcde");
+}
+
+TEST_F(InetTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
+    Slot slot(multi, 1);
+    ASSERT_TRUE(slot.Run(server.Url("/echo")));
+    EXPECT_EQ(QString::fromUtf8(slot.ReadBody()),
+              QStringLiteral("http://ref.example/page|ぴこみけ|ぴこみけ"));
+}
+
+TEST_F(InetTest, ErrorsEndInState11WithCodeAndText) {
+    TestHttpServer closed;
+    closed.Start();
+    const QString refused = closed.Url("/x");
+    closed.Stop();
+
+    Slot slot(multi, 2);
+    ASSERT_TRUE(slot.Run(refused));
+    EXPECT_EQ(slot.states.back(), 11);
+    EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_COULDNT_CONNECT));
+    EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty());
+
+    slot.inet.SetRequestTimeout(1);
+    ASSERT_TRUE(slot.Run(server.Url("/stall")));
+    EXPECT_EQ(slot.states.back(), 11);
+    EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty());
+}
+
+TEST_F(InetTest, CancelStopsASlowBodyAndSilencesTheSlot) {
+    Slot slot(multi, 4);
+    slot.inet.Execute(server.Url("/slow"), "GET", {}, kHeaders);
+    ASSERT_TRUE(WaitUntil([&] { return !slot.states.empty() && slot.states.back() >= 7; }, 10000));
+    EXPECT_TRUE(slot.inet.StillExecuting());
+    slot.inet.Cancel();
+    EXPECT_FALSE(slot.inet.StillExecuting());
+    const size_t reported = slot.states.size();
+    WaitUntil([] { return false; }, 600);  // long enough for the rest of the body
+    EXPECT_EQ(slot.states.size(), reported);
+    slot.inet.Cancel();  // idle: nothing happens
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/3")));
+    EXPECT_EQ(slot.ReadBody(), "abc");
+}
+
+TEST_F(InetTest, RefusesRequestsItCannotStart) {
+    Slot slot(multi, 1);
+    for (const char* url :
+         {"ftp://127.0.0.1/x", "file:///etc/passwd", "javascript:alert(1)", "", "http://"}) {
+        EXPECT_THROW(slot.inet.Execute(url, "GET", {}, kHeaders), InetError) << url;
+    }
+    EXPECT_THROW(slot.inet.Execute(server.Url("/x"), "POST", {}, kHeaders), InetError);
+    slot.inet.Execute(server.Url("/slow"), "GET", {}, kHeaders);
+    EXPECT_THROW(slot.inet.Execute(server.Url("/x"), "GET", {}, kHeaders), InetError);
+    slot.inet.Cancel();
+    EXPECT_TRUE(slot.states.empty());
+}
+
+TEST_F(InetTest, RedirectsToOtherSchemesFail) {
+    TestHttpServer evil;
+    evil.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file:///etc/passwd");
+    });
+    evil.Start();
+    CurlMulti evilMulti;  // closes its connections before the server stops
+    Slot slot(evilMulti, 1);
+    ASSERT_TRUE(slot.Run(evil.Url("/")));
+    EXPECT_EQ(slot.states.back(), 11);
+    EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_UNSUPPORTED_PROTOCOL));
+}
+
+TEST_F(InetTest, NamedProxyReceivesTheAbsoluteAddress) {
+    TestHttpServer proxy;
+    std::mutex mutex;
+    std::string seenTarget;
+    proxy.Server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seenTarget = request.target;
+        response.set_content("via proxy", "text/plain");
+    });
+    proxy.Start();
+    CurlMulti proxyMulti;
+    Slot slot(proxyMulti, 1);
+    slot.inet.SetAccessType(Inet::kNamedProxy);
+    slot.inet.SetProxy(QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()));
+    ASSERT_TRUE(slot.Run("http://files.example.invalid/a.jpg"));
+    EXPECT_EQ(slot.states.back(), 12);
+    EXPECT_EQ(slot.ReadBody(), "via proxy");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seenTarget, "http://files.example.invalid/a.jpg");
+}
+
+TEST_F(InetTest, SixteenTransfersToOneHostRunAtOnce) {
+    TestHttpServer host;
+    std::atomic<int> open{0};
+    std::atomic<int> most{0};
+    host.Server().Get("/wait", [&](const httplib::Request&, httplib::Response& response) {
+        const int now = ++open;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        // Hold each answer until all 16 are in or a generous bound passes.
+        for (int i = 0; i < 500 && most.load() < 16; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        --open;
+        response.set_content("ok", "text/plain");
+    });
+    host.Start();
+    CurlMulti hostMulti;
+    std::vector<std::unique_ptr<Slot>> transfers;
+    for (int i = 1; i <= 16; ++i) {
+        transfers.push_back(std::make_unique<Slot>(hostMulti, i));
+        transfers.back()->inet.Execute(host.Url("/wait"), "GET", {}, kHeaders);
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(transfers.begin(), transfers.end(),
+                               [](const auto& s) { return s->Ended(); });
+        },
+        30000));
+    EXPECT_EQ(most.load(), 16);
+    for (const auto& slot : transfers) {
+        EXPECT_EQ(slot->states.back(), 12);
+    }
+}
+
+TEST_F(InetTest, HostileServersEndInState11WithTheirFault) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    const struct {
+        const char* fault;
+        std::string reply;
+        ScriptedServer::End end;
+        CURLcode code;
+    } cases[] = {
+        {"reset in the middle of the body",
+         head + "Content-Length: 100000\r\n\r\n" + std::string(5000, 'x'),
+         ScriptedServer::End::Reset, CURLE_RECV_ERROR},
+        {"headers, then silence", head + "Content-Length: 10\r\n\r\n", ScriptedServer::End::Stall,
+         CURLE_OPERATION_TIMEDOUT},
+        {"silence before any header", "", ScriptedServer::End::Stall, CURLE_OPERATION_TIMEDOUT},
+        {"Content-Length above what is sent", head + "Content-Length: 1000\r\n\r\n0123456789",
+         ScriptedServer::End::Close, CURLE_PARTIAL_FILE},
+        // Reserves no more than the sane bound for the claim.
+        {"a claim of a petabyte", head + "Content-Length: 1000000000000000\r\n\r\n0123456789",
+         ScriptedServer::End::Close, CURLE_PARTIAL_FILE},
+        {"an endless redirect loop",
+         "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+         ScriptedServer::End::Close, CURLE_TOO_MANY_REDIRECTS},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer hostile(c.reply, c.end);
+        CurlMulti hostileMulti;
+        Slot slot(hostileMulti, 5);
+        slot.inet.SetRequestTimeout(1);
+        ASSERT_TRUE(slot.Run(hostile.Url("/loop"), 10000)) << c.fault;
+        EXPECT_EQ(slot.states.back(), 11) << c.fault;
+        EXPECT_EQ(slot.inet.ResponseCode(), int(c.code)) << c.fault;
+        EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty()) << c.fault;
+        EXPECT_FALSE(slot.inet.StillExecuting()) << c.fault;
+    }
+}
+
+TEST_F(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
+    Slot slot(multi, 1);
+    EXPECT_EQ(slot.inet.MaxBodySize(), qint64(2) * 1024 * 1024 * 1024);
+    slot.inet.SetMaxBodySize(1000);
+    for (const int size : {999, 1000}) {
+        ASSERT_TRUE(slot.Run(server.Url("/bytes/" + std::to_string(size))));
+        EXPECT_EQ(slot.states.back(), 12) << size;
+        EXPECT_EQ(slot.ReadBody().size(), size);
+    }
+
+    // Announced, or sent in chunks without a length, or announced far above
+    // the limit and then sent for ever: each ends once it passes the limit.
+    const std::string chunk = "100\r\n" + std::string(256, 'y') + "\r\n";
+    ScriptedServer chunked(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk + chunk + chunk + chunk,
+        ScriptedServer::End::Stall);
+    ScriptedServer endless(
+        "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000\r\n\r\n" + std::string(300000, 'z'),
+        ScriptedServer::End::Stall);
+    for (const QString& address :
+         {server.Url("/bytes/1001"), chunked.Url("/chunked"), endless.Url("/endless")}) {
+        ASSERT_TRUE(slot.Run(address, 10000)) << address.toStdString();
+        EXPECT_EQ(slot.states.back(), 11);
+        EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_FILESIZE_EXCEEDED));
+        EXPECT_EQ(slot.inet.ResponseInfo(), "The body is larger than the limit of 1000 bytes");
+        EXPECT_TRUE(slot.ReadBody().isEmpty());
+    }
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/3")));
+    EXPECT_EQ(slot.ReadBody(), "abc");
+}

@@ -1,0 +1,317 @@
+#include "registry/Form2.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "BrowserHome.h"
+#include "QStringPrinter.h"
+#include "RecordingDialogs.h"
+#include "TempFolder.h"
+#include "platform/LocaleText.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+
+namespace {
+
+// Takes the addresses that the dialog hands to the user's browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void Open(const QUrl& address) { opened.append(address); }
+};
+
+class Form2Test : public testing::Test {
+  protected:
+    void SetUp() override {
+        QDesktopServices::setUrlHandler("http", &browser, "Open");
+        QDesktopServices::setUrlHandler("https", &browser, "Open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+
+    void Register(const QString& name) {
+        pages.AccessPageList({}, {}, "NEW", name);
+        settings.WriteIni(name, "URL", Url(name));
+        settings.WriteIni(name, "INTERVAL", "20");
+    }
+    static QString Url(const QString& name) { return "http://" + name.toLower() + ".example/"; }
+    QString Ini(const QString& section, const QString& key) const {
+        return settings.ReadIni(section, key, "(none)");
+    }
+    QStringList Lines() const {
+        return platform::FromLocal(folder.Read("config.txt")).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    void Open() {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    QPoint Entry(int row) const {
+        return form.List1()->visualItemRect(form.List1()->item(row)).center();
+    }
+    void ClickEntry(int row, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(form.List1()->viewport(), button, {}, Entry(row));
+    }
+    // As the window system delivers a double click: a click, then a second
+    // press that comes as the double click, then its release.
+    void DoubleClickEntry(int row) {
+        QWidget* viewport = form.List1()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Entry(row));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, Entry(row));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, Entry(row));
+    }
+    static void Retype(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    static QWidget* Focus() { return QApplication::focusWidget(); }
+
+    TempFolder folder;
+    storage::SettingsFile settings{folder.Path(), "pikomike"};
+    storage::PageList pages{folder.Path()};
+    RecordingDialogs dialogs;
+    BrowserStandIn browser;
+    Form2 form{settings, pages, dialogs};
+};
+
+}  // namespace
+
+TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
+    EXPECT_EQ(form.windowTitle(), "ページ設定");
+    EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(form.windowFlags() &
+                 (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ(form.minimumSize(), QSize(440, 256));
+    EXPECT_EQ(form.maximumSize(), QSize(440, 256));
+    Open();
+
+    const struct {
+        QWidget* control;
+        QString text;
+        QString toolTip;
+        QRect pixels;
+    } controls[] = {
+        {form.List1(), "", "ダブルクリックでサイトを開きます。", {8, 8, 144, 208}},
+        {form.txtName(), "", "わかりやすい名前に変更できます。", {160, 28, 272, 24}},
+        {form.txtAdd(), "http://", "", {160, 80, 272, 24}},
+        {form.txtInterval(), "10", "この間隔で収集します。", {160, 132, 60, 24}},
+        {form.txtRef(), "", "リンク元を設定します。", {160, 184, 272, 24}},
+        {form.Command1(), "追加", "", {8, 224, 68, 24}},
+        {form.Command2(), "削除", "", {84, 224, 68, 24}},
+        {form.Combo1(),
+         "",
+         "現在開いているIE系ブラウザからインポートします。",
+         {160, 224, 184, 24}},
+        {form.Command3(), "ＯＫ", "", {352, 224, 80, 24}},
+    };
+    const struct {
+        QString text;
+        QRect pixels;
+    } labels[] = {
+        {"登録名", {160, 8, 272, 20}},
+        {"アドレス", {160, 60, 272, 20}},
+        {"サーチインターバル", {160, 112, 272, 20}},
+        {"分", {224, 132, 24, 24}},
+        {"Referer　　　(空白時自動）", {160, 164, 272, 20}},
+    };
+    QList<QWidget*> placed;
+    for (const auto& c : controls) {
+        const std::string name = c.control->objectName().toStdString();
+        EXPECT_EQ(c.control->geometry(), c.pixels) << name;
+        EXPECT_EQ(c.control->toolTip(), c.toolTip) << name;
+        if (auto* box = qobject_cast<QLineEdit*>(c.control)) {
+            EXPECT_EQ(box->text(), c.text) << name;
+        }
+        if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+            EXPECT_EQ(button->text(), c.text) << name;
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(c.text) + 12, c.pixels.width());
+        }
+        EXPECT_LE(c.control->fontMetrics().height() + 4, c.pixels.height()) << name;
+        placed << c.control;
+    }
+    const QList<QLabel*> shown = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(shown.size(), std::size(labels));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i]->text(), labels[i].text);
+        EXPECT_EQ(shown[i]->geometry(), labels[i].pixels) << labels[i].text.toStdString();
+        // The whole text fits its label.
+        EXPECT_LE(shown[i]->sizeHint().width(), labels[i].pixels.width());
+        EXPECT_LE(shown[i]->sizeHint().height(), labels[i].pixels.height());
+        placed << shown[i];
+    }
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry()))
+                << placed[i]->objectName().toStdString() << " / "
+                << placed[j]->objectName().toStdString();
+        }
+    }
+    QStringList popup;
+    for (const QAction* action : form.mnuPopup()->actions()) {
+        popup << action->objectName() + ":" + action->text();
+    }
+    EXPECT_EQ(popup, (QStringList{"mnuAdd:追加", "mnuDelete:削除"}));
+    EXPECT_EQ(form.Combo1()->placeholderText(), "IEから選ぶ");
+    EXPECT_EQ(form.Combo1()->currentIndex(), -1);
+    EXPECT_EQ(form.List1()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(Focus(), form.List1());
+
+    ASSERT_TRUE(form.grab().toImage().save(PIKOMIKE_TEST_OUTPUT_DIR "/Form2.png"));
+}
+
+TEST_F(Form2Test, FocusChangesAndClicksReachTheLogicInTheWindowSystemsOrder) {
+    Register("Pics");
+    Register("Other");
+    Open();
+    EXPECT_EQ(form.txtName()->text(), "Pics");
+    EXPECT_EQ(form.List1()->currentRow(), 0);
+
+    // The field's lost focus, the list's got focus and its click come in
+    // this order: "5x" is stored, then replaced by "10", then Other shown.
+    Retype(form.txtInterval(), "5x");
+    ClickEntry(1);
+    EXPECT_EQ(Ini("Pics", "INTERVAL"), "10");
+    EXPECT_EQ(form.txtName()->text(), "Other");
+    EXPECT_EQ(form.txtInterval()->text(), "20");
+
+    Retype(form.txtAdd(), "http://other2.example/");
+    ClickEntry(0);
+    EXPECT_EQ(Ini("Other", "URL"), "http://other2.example/");
+    EXPECT_EQ(form.txtAdd()->text(), Url("Pics"));
+
+    DoubleClickEntry(1);
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("http://other2.example/")});
+
+    // "追加" empties the fields and puts the focus in the name; leaving the
+    // name with Tab registers the page.
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_EQ(Focus(), form.txtName());
+    EXPECT_EQ(form.txtAdd()->text(), "");
+    QTest::keyClicks(form.txtName(), "News");
+    QTest::keyClick(form.txtName(), Qt::Key_Tab);
+    EXPECT_EQ(Focus(), form.txtAdd());
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Other", "News"}));
+    EXPECT_EQ(form.List1()->count(), 3);
+    EXPECT_EQ(form.List1()->currentRow(), 2);
+    EXPECT_EQ(form.txtInterval()->text(), "10");
+
+    // Going into the name records it; pressing "ＯＫ" leaves it, renaming.
+    Retype(form.txtName(), "News2");
+    QTest::mouseClick(form.Command3(), Qt::LeftButton);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Other", "News2"}));
+    EXPECT_EQ(Ini("News2", "INTERVAL"), "10");
+    EXPECT_EQ(Ini("News", "INTERVAL"), "(none)");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(Form2Test, AddressFieldSendsTheFocusBackWhileTheNameIsEmpty) {
+    Open();
+    QTest::mouseClick(form.txtAdd(), Qt::LeftButton);
+    EXPECT_EQ(Focus(), form.txtName());
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+}
+
+TEST_F(Form2Test, RightButtonOpensThePopupWithoutChoosingAnEntry) {
+    Register("Pics");
+    Register("Other");
+    Register("Third");
+    Open();
+    QTest::mouseClick(form.txtRef(), Qt::LeftButton);
+    ClickEntry(2, Qt::RightButton);
+    QMenu* menu = form.mnuPopup();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(form.List1()->currentRow(), 0);
+    EXPECT_EQ(form.txtName()->text(), "Pics");
+
+    QAction* mnuDelete = menu->actions().at(1);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(mnuDelete).center());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(Lines(), (QStringList{"Other", "Third"}));
+    EXPECT_EQ(form.List1()->count(), 2);
+    EXPECT_EQ(form.txtName()->text(), "Other");
+}
+
+TEST_F(Form2Test, LeavingTheWindowAndComingBackIsNoFocusChange) {
+    Register("Pics");
+    Open();
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    QTest::keyClicks(form.txtName(), "Late");
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(Focus(), form.txtName());
+    EXPECT_EQ(Lines(), QStringList{"Pics"});
+
+    QTest::keyClick(form.txtName(), Qt::Key_Tab);
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Late"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(Form2Test, EveryOpeningLoadsAfresh) {
+    Register("Pics");
+    Open();
+    Retype(form.txtName(), "Photos");
+    form.close();
+    Register("Other");
+    Open();
+    // Closing by the close box stored nothing of the name being typed.
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Other"}));
+    EXPECT_EQ(form.List1()->count(), 2);
+    EXPECT_EQ(form.txtName()->text(), "Pics");
+    EXPECT_EQ(Focus(), form.List1());
+}
+
+#include "Form2Test.moc"
+
+TEST_F(Form2Test, Combo1ListsTheOpenWindowsAsItDropsDownAndImportsTheChosenOne) {
+    Register("Pics");
+    BrowserHome home;
+    Form2 dialog{settings, pages, dialogs, nullptr, home.Source()};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QComboBox* combo = dialog.Combo1();
+    EXPECT_EQ(combo->count(), 0);
+
+    home.Show({{"http://news.example/", "News"}, {"https://blog.example/", "Blog page"}});
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), "Blog page");
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+
+    EXPECT_EQ(combo->currentText(), "Blog page");
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Blog page"}));
+    EXPECT_EQ(Ini("Blog page", "URL"), "https://blog.example/");
+    EXPECT_EQ(dialog.txtName()->text(), "Blog page");
+    EXPECT_EQ(dialog.txtAdd()->text(), "https://blog.example/");
+    EXPECT_EQ(dialog.List1()->currentRow(), 1);
+    // The name field holds the focus once the dialog is active again.
+    EXPECT_EQ(dialog.focusWidget(), dialog.txtName());
+}

@@ -1,0 +1,155 @@
+// Registering a page from an open browser window: the drop-down list of
+// windows, the choice of one, and the import of a dropped address.
+
+#include <gtest/gtest.h>
+
+#include "PageSettingsDialog.h"
+#include "QStringPrinter.h"
+
+using platform::BrowserWindow;
+
+namespace {
+
+const QString kNewsAddress = QStringLiteral("http://news.example/top.html");
+
+// A dialog showing the page "Pics" with a referer, the focus in its address
+// field, and a Default Interval that the import must not take.
+struct ImportDialog : Dialog {
+    ImportDialog() {
+        settings.WriteIni("Default", "Interval", "30");
+        Register("Pics", "http://pics.example/", "http://ref.example/");
+        logic.Form_Load();
+        Type(Control::txtAdd, "http://pics.example/new/");
+    }
+
+    // Drops down the list and chooses the entry showing `title`.
+    void ChooseWindow(const QString& title) {
+        logic.Combo1_DropDown();
+        const qsizetype index = logic.Combo1().indexOf(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        logic.Combo1_Click(int(index));
+    }
+};
+
+}  // namespace
+
+TEST(PageImport, DropDownOffersTheWebWindowsByTitleInTheirOrder) {
+    ImportDialog d;
+    d.logic.Combo1_DropDown();
+    EXPECT_TRUE(d.logic.Combo1().isEmpty()) << "no browser profile: no collection";
+
+    d.home.Show({{"file:///home/u/a.html", "Local file"},
+                 {"https://b.example/", "B page"},
+                 {"HTTP://C.EXAMPLE/", "C page"},
+                 {"ftp://d.example/", "D files"},
+                 {"http://e.example/", "Two\r\nlines"}});
+    d.logic.Combo1_DropDown();
+    EXPECT_EQ(d.logic.Combo1(), (QStringList{"B page", "C page", "Twolines"}));
+
+    d.logic.Combo1_DropDown();
+    EXPECT_EQ(d.logic.Combo1().size(), 3) << "each drop-down starts afresh";
+}
+
+TEST(PageImport, ChoosingAWindowRegistersItsTitleAndAddressAtOnce) {
+    ImportDialog d;
+    d.home.Show({{"http://other.example/", "Other page"},
+                 {kNewsAddress, "News"},
+                 {"http://news2.example/", "News"}});
+    d.ChooseWindow("News");
+
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+    EXPECT_EQ(d.logic.List1(), (QStringList{"Pics", "News"}));
+    EXPECT_EQ(d.logic.ListIndex(), 1);
+    EXPECT_EQ(d.Shown(), (QStringList{"News", kNewsAddress, "10", ""}));
+    EXPECT_EQ(d.window.focus, Control::txtName);
+    EXPECT_EQ(d.logic.OldName(), "News");
+    // Only the first window of that title is imported.
+    EXPECT_EQ(d.Ini("News", "URL"), kNewsAddress);
+    EXPECT_EQ(d.Ini("News", "INTERVAL"), "10");
+    EXPECT_EQ(d.Ini(kNewsAddress, "REF"), "");
+    EXPECT_EQ(d.Ini("http://news2.example/", "REF"), "(none)");
+    EXPECT_EQ(d.Lines(), (QStringList{"Pics", "News"}));
+    // The page shown before keeps what was typed into it and its referer.
+    EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/");
+    EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
+
+    // Leaving the name field unchanged neither registers nor renames.
+    const QByteArray after = d.Files();
+    d.window.MoveFocus(Control::txtAdd);
+    EXPECT_EQ(d.Files(), after);
+    EXPECT_EQ(d.logic.List1(), (QStringList{"Pics", "News"}));
+}
+
+TEST(PageImport, ATitleWithLineBreaksBecomesANameOnOneLine) {
+    ImportDialog d;
+    d.home.Show({{kNewsAddress, "Daily\r\nNews\n"}});
+    d.ChooseWindow("DailyNews");
+    EXPECT_EQ(d.Lines(), (QStringList{"Pics", "DailyNews"}));
+    EXPECT_EQ(d.Ini("DailyNews", "URL"), kNewsAddress);
+}
+
+TEST(PageImport, AnImportWhileTheNameFieldHasTheFocusCompletesAtOnce) {
+    ImportDialog d;
+    d.home.Show({{kNewsAddress, "News"}});
+    d.window.MoveFocus(Control::txtName);
+    d.logic.GetURLFromOut(kNewsAddress);
+    EXPECT_EQ(d.Lines(), (QStringList{"Pics", "News"}));
+    EXPECT_EQ(d.Ini("News", "URL"), kNewsAddress);
+    EXPECT_EQ(d.Shown(), (QStringList{"News", kNewsAddress, "10", ""}));
+}
+
+TEST(PageImport, ImportsNothingWithoutAnExactlyMatchingFitWindow) {
+    const struct {
+        const char* why;
+        QList<BrowserWindow> windows;
+        QString chosenTitle;  // empty: the address is dropped instead
+        QString dropped;
+        QStringList messages;
+    } cases[] = {
+        {"address in capitals is offered but not imported",
+         {{"HTTP://NEWS.EXAMPLE/", "News"}},
+         "News",
+         {},
+         {}},
+        {"title already registered", {{kNewsAddress, "Pics"}}, "Pics", {}, {kDuplicate}},
+        {"title too short for a page name", {{kNewsAddress, "abc"}}, "abc", {}, {kUnfit}},
+        {"dropped address differs in letter case",
+         {{kNewsAddress, "News"}},
+         {},
+         "http://News.example/top.html",
+         {}},
+        {"dropped address has a trailing slash",
+         {{"http://news.example/", "News"}},
+         {},
+         "http://news.example",
+         {}},
+        {"window with an empty title", {{kNewsAddress, ""}}, {}, kNewsAddress, {}},
+        {"address holding a line break",
+         {{kNewsAddress + "\r\nx", "News"}},
+         {},
+         kNewsAddress + "\r\nx",
+         {}},
+    };
+    for (const auto& c : cases) {
+        ImportDialog d;
+        d.home.Show(c.windows);
+        const QByteArray before = d.Files();
+        if (c.chosenTitle.isEmpty()) {
+            d.logic.GetURLFromOut(c.dropped);
+        } else {
+            d.ChooseWindow(c.chosenTitle);
+        }
+        EXPECT_EQ(d.dialogs.messages, c.messages) << c.why;
+        EXPECT_EQ(d.logic.List1(), QStringList{"Pics"}) << c.why;
+        EXPECT_EQ(d.Files(), before) << c.why;
+    }
+}
+
+TEST(PageImport, WithoutAnyBrowserProfileADroppedAddressDoesNothing) {
+    ImportDialog d;
+    const QByteArray before = d.Files();
+    d.logic.GetURLFromOut(kNewsAddress);
+    d.logic.Combo1_Click(0);
+    EXPECT_EQ(d.Files(), before);
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+}

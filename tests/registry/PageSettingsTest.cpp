@@ -1,0 +1,276 @@
+#include "registry/PageSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include "PageSettingsDialog.h"
+#include "QStringPrinter.h"
+
+TEST(PageSettings, WithoutPageListOpensEmptyAndWritesNoSectionForTheEmptyName) {
+    Dialog d;
+    d.logic.Form_Load();
+    EXPECT_TRUE(d.logic.List1().isEmpty());
+    EXPECT_EQ(d.logic.ListIndex(), -1);
+    EXPECT_EQ(d.Shown(), (QStringList{"", "http://", "10", ""}));
+
+    d.window.MoveFocus(Control::List1);
+    d.Press(&PageSettings::Command3_Click);
+    EXPECT_EQ(d.window.closes, 1);
+    EXPECT_FALSE(d.folder.Exists("pikomike.ini"));
+    EXPECT_FALSE(d.folder.Exists("config.txt"));
+}
+
+TEST(PageSettings, ListsLinesLongerThanThreeCharactersAndShowsTheFirst) {
+    Dialog d;
+    d.folder.Write("config.txt", platform::ToLocal("abc\r\nabcd\r\n\r\n画像集\r\n画像集めぐり\r\n"
+                                                   "News, daily\r\n\r\n"));
+    d.settings.WriteIni("abcd", "URL", "http://a.example/");
+    d.settings.WriteIni("abcd", "INTERVAL", "15");
+    d.settings.WriteIni("http://a.example/", "REF", "http://ref.example/");
+    d.logic.Form_Load();
+    EXPECT_EQ(d.logic.List1(), (QStringList{"abcd", "画像集めぐり", "News, daily"}));
+    EXPECT_EQ(d.logic.ListIndex(), 0);
+    EXPECT_EQ(d.Shown(), (QStringList{"abcd", "http://a.example/", "15", "http://ref.example/"}));
+}
+
+TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
+    Dialog d;
+    d.Register("Other", "http://other.example/");
+    d.logic.Form_Load();
+
+    d.Press(&PageSettings::Command1_Click);
+    EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(d.window.focus, Control::txtName);
+    d.Type(Control::txtName, "Pics");
+    d.window.MoveFocus(Control::txtAdd);
+
+    EXPECT_EQ(d.logic.List1(), (QStringList{"Other", "Pics"}));
+    EXPECT_EQ(d.logic.ListIndex(), 1);
+    EXPECT_EQ(d.folder.Read("config.txt"), "Other\r\n\r\nPics\r\n\r\n");
+    EXPECT_EQ(d.Ini("Pics", "INTERVAL"), "10");
+    EXPECT_EQ(d.Ini("Pics", "URL"), "");
+    EXPECT_EQ(d.Shown(), (QStringList{"Pics", "", "10", ""}));
+    EXPECT_EQ(d.window.focus, Control::txtAdd);
+    EXPECT_EQ(d.Ini("Other", "URL"), "http://other.example/");
+    EXPECT_FALSE(d.folder.Read("pikomike.ini").contains("[]"));
+
+    d.Type(Control::txtAdd, "http://pics.example/");
+    d.window.MoveFocus(Control::txtInterval);
+    EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/");
+
+    // The interval of a new page comes from the Default section.
+    d.settings.WriteIni("Default", "Interval", "30");
+    d.Press(&PageSettings::Command1_Click);
+    d.Type(Control::txtName, "News");
+    d.window.MoveFocus(Control::txtAdd);
+    EXPECT_EQ(d.Ini("News", "INTERVAL"), "30");
+    EXPECT_EQ(d.logic.fields.txtInterval, "30");
+    EXPECT_EQ(d.Lines(), (QStringList{"Other", "Pics", "News"}));
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+}
+
+TEST(PageSettings, ANameTypedIntoAFreshDialogMakesNoSectionForTheInitialAddress) {
+    Dialog d;
+    d.logic.Form_Load();
+    EXPECT_EQ(d.logic.fields.txtAdd, "http://");
+    d.Type(Control::txtName, "Pics");
+    d.window.MoveFocus(Control::txtAdd);
+    EXPECT_EQ(d.Lines(), QStringList{"Pics"});
+    EXPECT_FALSE(d.folder.Read("pikomike.ini").contains("[http://]"));
+}
+
+TEST(PageSettings, ADuplicateOrUnfitNewNameIsRefusedAndStoresNothing) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        {"Pics", kDuplicate}, {"CONF", kUnfit}, {"default", kUnfit},
+        {" Log ", kUnfit},    {"abc", kUnfit},  {"画像集", kUnfit},
+    };
+    for (const auto& c : cases) {
+        d.dialogs.messages.clear();
+        d.logic.Form_Load();
+        d.Press(&PageSettings::Command1_Click);
+        const QByteArray before = d.Files();
+        d.Type(Control::txtName, c.name);
+        d.window.MoveFocus(Control::txtAdd);
+
+        EXPECT_EQ(d.dialogs.messages, QStringList{c.message}) << c.name.toStdString();
+        EXPECT_EQ(d.logic.List1(), QStringList{"Pics"});
+        // The name is taken out of the field, so the address field sends the
+        // focus back and nothing reaches the other page's or a fixed section.
+        EXPECT_EQ(d.logic.fields.txtName, "");
+        EXPECT_EQ(d.window.focus, Control::txtName);
+        d.Type(Control::txtRef, "http://ref.example/");
+        d.Press(&PageSettings::Command3_Click);
+        EXPECT_EQ(d.Files(), before) << c.name.toStdString();
+    }
+}
+
+TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/", "http://ref.example/");
+    d.Register("Other", "http://other.example/");
+    d.logic.Form_Load();
+    d.Type(Control::txtName, "Photos");
+    d.window.MoveFocus(Control::txtAdd);
+
+    EXPECT_EQ(d.logic.List1(), (QStringList{"Photos", "Other"}));
+    EXPECT_EQ(d.Lines(), (QStringList{"Photos", "Other"}));
+    EXPECT_EQ(d.Ini("Photos", "URL"), "http://pics.example/");
+    EXPECT_EQ(d.Ini("Photos", "INTERVAL"), "20");
+    EXPECT_EQ(d.Ini("Pics", "URL"), "(none)");
+    EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
+    EXPECT_EQ(d.logic.OldName(), "");
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+}
+
+TEST(PageSettings, RefusedRenamesPutTheOldNameBack) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    d.Register("Other", "http://other.example/");
+    const struct {
+        QString name;
+        QStringList messages;
+    } cases[] = {
+        {"", {}},
+        {"Other", {kDuplicate}},
+        {"CONNECTION", {kUnfit}},
+        {"xyz", {kUnfit}},
+    };
+    for (const auto& c : cases) {
+        d.dialogs.messages.clear();
+        d.logic.Form_Load();
+        const QByteArray before = d.Files();
+        d.Type(Control::txtName, c.name);
+        d.window.MoveFocus(Control::txtAdd);
+
+        EXPECT_EQ(d.dialogs.messages, c.messages) << c.name.toStdString();
+        EXPECT_EQ(d.logic.fields.txtName, "Pics") << c.name.toStdString();
+        EXPECT_EQ(d.logic.List1(), (QStringList{"Pics", "Other"}));
+        EXPECT_EQ(d.Files(), before) << c.name.toStdString();
+        EXPECT_EQ(d.window.focus, Control::txtAdd);
+    }
+}
+
+TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
+    const QStringList three = {"Pics", "Pics old", "News"};
+    const struct {
+        QStringList pages;
+        int deleted;
+        QStringList left;
+        int shown;  // -1: none
+    } cases[] = {
+        {three, 0, {"Pics old", "News"}, 0},
+        {three, 1, {"Pics", "News"}, 0},
+        {three, 2, {"Pics", "Pics old"}, 1},
+        {{"Pics"}, 0, {}, -1},
+    };
+    const auto url = [](const QString& name) { return "http://" + name + ".example/"; };
+    const auto ref = [](const QString& name) { return "http://ref." + name + ".example/"; };
+    for (const auto& c : cases) {
+        Dialog d;
+        for (const QString& page : c.pages) {
+            d.Register(page, url(page), ref(page));
+        }
+        d.logic.Form_Load();
+        d.Choose(c.deleted);
+        d.Press(&PageSettings::Command2_Click);
+
+        const QString gone = c.pages.at(c.deleted);
+        EXPECT_EQ(d.logic.List1(), c.left) << gone.toStdString();
+        EXPECT_EQ(d.Lines(), c.left) << gone.toStdString();
+        EXPECT_EQ(d.Ini(gone, "URL"), "(none)");
+        EXPECT_EQ(d.Ini(url(gone), "REF"), "(none)");
+        for (const QString& page : c.left) {
+            EXPECT_EQ(d.Ini(page, "URL"), url(page));
+            EXPECT_EQ(d.Ini(url(page), "REF"), ref(page));
+        }
+        EXPECT_EQ(d.logic.ListIndex(), c.shown);
+        if (c.shown < 0) {
+            EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
+        } else {
+            const QString page = c.left.at(c.shown);
+            EXPECT_EQ(d.Shown(), (QStringList{page, url(page), "20", ref(page)}));
+        }
+    }
+}
+
+TEST(PageSettings, IntervalThatIsNoNumberIsStoredAsTenWhenAnotherPageIsChosen) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    d.Register("Other", "http://other.example/");
+    d.logic.Form_Load();
+    d.Type(Control::txtInterval, "5x");
+    d.Choose(1);
+    EXPECT_EQ(d.Ini("Pics", "INTERVAL"), "10");
+    EXPECT_EQ(d.Shown(), (QStringList{"Other", "http://other.example/", "20", ""}));
+
+    d.Type(Control::txtInterval, " 2.5 ");
+    d.Choose(0);
+    EXPECT_EQ(d.Ini("Other", "INTERVAL"), "2.5");
+}
+
+TEST(PageSettings, RefererIsStoredUnderTheAddressAndShownAgain) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    d.Register("Other", "http://other.example/");
+    d.logic.Form_Load();
+    d.Type(Control::txtRef, "http://ref.example/");
+    d.Choose(1);
+    EXPECT_EQ(d.logic.fields.txtRef, "");
+    d.Choose(0);
+    EXPECT_EQ(d.logic.fields.txtRef, "http://ref.example/");
+    EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
+}
+
+TEST(PageSettings, AddressFieldsWithoutANameSendTheFocusBackAndStoreNothing) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    d.logic.Form_Load();
+    d.Press(&PageSettings::Command1_Click);
+    const QByteArray before = d.Files();
+    for (Control field : {Control::txtAdd, Control::txtInterval, Control::txtRef}) {
+        d.window.MoveFocus(field);
+        EXPECT_EQ(d.window.focus, Control::txtName);
+    }
+    d.window.MoveFocus(Control::List1);
+    EXPECT_EQ(d.Files(), before);
+}
+
+TEST(PageSettings, OkStoresTheShownPageAndCloses) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    d.logic.Form_Load();
+    d.Type(Control::txtAdd, "http://new.example/");
+    d.Press(&PageSettings::Command3_Click);
+    EXPECT_EQ(d.window.closes, 1);
+    EXPECT_EQ(d.Ini("Pics", "URL"), "http://new.example/");
+    EXPECT_EQ(d.Ini("http://new.example/", "REF"), "");
+}
+
+TEST(PageSettings, DoubleClickOpensTheStoredWebAddressOnly) {
+    Dialog d;
+    d.Register("Pics", "http://pics.example/");
+    const struct {
+        QString stored;
+        bool opened;
+    } cases[] = {
+        {"http://pics.example/a?b=1", true},
+        {"https://secure.example/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        d.settings.WriteIni("Pics", "URL", c.stored);
+        d.logic.Form_Load();
+        d.window.opened.clear();
+        d.logic.List1_DblClick();
+        EXPECT_EQ(d.window.opened, c.opened ? QList<QUrl>{QUrl(c.stored)} : QList<QUrl>{})
+            << c.stored.toStdString();
+    }
+}

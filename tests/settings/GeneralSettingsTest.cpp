@@ -1,0 +1,148 @@
+#include "settings/GeneralSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "QStringPrinter.h"
+#include "RecordingDialogs.h"
+#include "TempFolder.h"
+#include "platform/LocaleText.h"
+#include "storage/SettingsFile.h"
+
+using settings::GeneralSettings;
+
+namespace {
+
+class GeneralSettingsTest : public testing::Test {
+  protected:
+    TempFolder folder;
+    storage::SettingsFile settings{folder.Path(), "pikomike"};
+    RecordingDialogs dialogs;
+    QStringList excludedDomains{"builtin.example"};
+    GeneralSettings logic{settings, dialogs, excludedDomains};
+
+    QByteArray Ini() const { return folder.Read("pikomike.ini"); }
+};
+
+}  // namespace
+
+TEST_F(GeneralSettingsTest, WithoutASettingsFileTheFieldsShowTheirDefaults) {
+    logic.fields.Text1 = "7";  // left from an earlier opening
+    logic.Load();
+    EXPECT_EQ(logic.fields.txtTout, "10");
+    EXPECT_EQ(logic.fields.txtPro, "");
+    EXPECT_EQ(logic.fields.txtPort, "");
+    EXPECT_EQ(logic.fields.cmbAgent, "ぴこみけ");
+    EXPECT_EQ(logic.fields.Text1, "16");
+    EXPECT_EQ(logic.fields.txtExt,
+              "jpg jpe jpeg png wng svg gif bmp swf pdf mpg mpe mpeg avi mid "
+              "ogg mp3 zip lzh cab rar txt");
+    EXPECT_EQ(logic.fields.Text2, "");
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+}
+
+TEST_F(GeneralSettingsTest, OkStoresSixFieldsInOrderAndNeverTheDomainPath) {
+    logic.Load();
+    logic.fields.Text2 = "/typed/by/hand.txt";
+    logic.Command1_Click();
+    EXPECT_EQ(Ini(), platform::ToLocal("[CONF]\r\nTIMEOUT=10\r\nPROXY=\r\nPROXYPORT=\r\n"
+                                       "AGENT=ぴこみけ\r\nEXT=") +
+                         settings::kDefaultExtensions + "\r\n[CONNECTION]\r\nNUM=16\r\n");
+    EXPECT_EQ(excludedDomains, QStringList{"builtin.example"});
+}
+
+TEST_F(GeneralSettingsTest, StoredValuesAreShownAndStoredAgainUnchanged) {
+    const QByteArray stored = platform::ToLocal(
+        "[conf]\r\nTimeOut=30\r\nPROXY=192.0.2.1\r\nPROXYPORT=8080\r\nAGENT=取得くん/2\r\n"
+        "EXT=png zip\r\n[Connection]\r\nnum=4\r\n[NO]\r\nDOMAIN=/home/u/ng.txt\r\n");
+    folder.Write("pikomike.ini", stored);
+    logic.Load();
+    EXPECT_EQ(logic.fields.txtTout, "30");
+    EXPECT_EQ(logic.fields.txtPro, "192.0.2.1");
+    EXPECT_EQ(logic.fields.txtPort, "8080");
+    EXPECT_EQ(logic.fields.cmbAgent, "取得くん/2");
+    EXPECT_EQ(logic.fields.Text1, "4");
+    EXPECT_EQ(logic.fields.txtExt, "png zip");
+    EXPECT_EQ(logic.fields.Text2, "/home/u/ng.txt");
+    logic.Command1_Click();
+    EXPECT_EQ(Ini(), stored);
+}
+
+TEST_F(GeneralSettingsTest, Text1IsStoredAsA16BitWholeNumberOr16) {
+    const struct {
+        QString typed;
+        QString stored;
+        QString shownAfter;
+    } cases[] = {
+        {"4", "4", "4"},
+        {"8.6", "9", "8.6"},
+        {" 8.5 ", "8", " 8.5 "},
+        {"9.5", "10", "9.5"},
+        {"2.5000001", "3", "2.5000001"},
+        {"-0.5", "0", "-0.5"},
+        {"+007", "7", "+007"},
+        {"0", "0", "0"},
+        {"100", "100", "100"},
+        {"32767", "32767", "32767"},
+        {"-32768.5", "-32768", "-32768.5"},
+        {"abc", "16", "16"},
+        {"", "16", "16"},
+        {"8x", "16", "16"},
+        {"1e2", "16", "16"},
+        {"32767.5", "16", "16"},
+        {"32768", "16", "16"},
+        {"-32769", "16", "16"},
+        {"99999999999999999999", "16", "16"},
+    };
+    for (const auto& c : cases) {
+        logic.fields.Text1 = c.typed;
+        logic.Command1_Click();
+        EXPECT_EQ(settings.ReadIni("CONNECTION", "NUM", ""), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(logic.fields.Text1, c.shownAfter);
+    }
+}
+
+TEST_F(GeneralSettingsTest, ChosenDomainFileReplacesTheListByWholeLinesAndIsStoredAtOnce) {
+    folder.Write("ng.txt", platform::ToLocal("ads.example\r\n  a.example,\"b.example\"\n広告.jp"));
+    dialogs.filesToChoose << folder.File("ng.txt");
+    logic.Load();
+    logic.Command2_Click();
+    EXPECT_EQ(excludedDomains,
+              (QStringList{"ads.example", "  a.example,\"b.example\"", "広告.jp", ""}));
+    EXPECT_EQ(logic.fields.Text2, folder.File("ng.txt"));
+    EXPECT_EQ(Ini(), platform::ToLocal("[NO]\r\nDOMAIN=" + folder.File("ng.txt") + "\r\n"));
+}
+
+TEST_F(GeneralSettingsTest, EmptyDomainFileGivesAnEmptyList) {
+    folder.Write("empty.txt", "");
+    dialogs.filesToChoose << folder.File("empty.txt");
+    logic.Command2_Click();
+    EXPECT_EQ(excludedDomains, QStringList());
+    EXPECT_EQ(settings.ReadIni("NO", "DOMAIN", ""), folder.File("empty.txt"));
+}
+
+TEST_F(GeneralSettingsTest, CancelledOrUnreadableChoiceChangesNothing) {
+    QDir(folder.Path()).mkdir("folder.txt");
+    const QByteArray stored = "[NO]\r\nDOMAIN=/old/ng.txt\r\n";
+    const struct {
+        const char* what;
+        QStringList chosen;
+    } cases[] = {
+        {"cancelled", {}},
+        {"empty name", {""}},
+        {"missing file", {folder.File("missing.txt")}},
+        {"a folder", {folder.File("folder.txt")}},
+    };
+    for (const auto& c : cases) {
+        folder.Write("pikomike.ini", stored);
+        logic.fields.Text2 = "/old/ng.txt";
+        dialogs.filesToChoose = c.chosen;
+        dialogs.fileDialogs = 0;
+        logic.Command2_Click();
+        EXPECT_EQ(dialogs.fileDialogs, 1) << c.what;
+        EXPECT_EQ(excludedDomains, QStringList{"builtin.example"}) << c.what;
+        EXPECT_EQ(logic.fields.Text2, "/old/ng.txt") << c.what;
+        EXPECT_EQ(Ini(), stored) << c.what;
+    }
+}

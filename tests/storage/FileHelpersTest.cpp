@@ -1,0 +1,134 @@
+#include "storage/FileHelpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+
+#include "QStringPrinter.h"
+#include "TempFolder.h"
+
+using storage::Durability;
+using storage::FileExists;
+using storage::ReplaceAll;
+using storage::WriteFileAtomically;
+
+namespace {
+
+QStringList Entries(const TempFolder& folder) {
+    return QDir(folder.Path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+}  // namespace
+
+TEST(FileExists, OpensFilesOnly) {
+    TempFolder folder;
+    folder.Write("down.txt", "x");
+    folder.Write("empty.txt", "");
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("sub"));
+    struct Case {
+        QString path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {folder.File("down.txt"), true},
+        {folder.File("empty.txt"), true},
+        {folder.File("down.txt/"), true},  // one trailing separator is dropped
+        {folder.File("down.txt//"), false},
+        {folder.File("missing.txt"), false},
+        {folder.File("sub"), false},
+        {folder.File("sub/"), false},
+        {folder.Path(), false},
+        {"", false},
+        {"/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileExists(c.path), c.expected) << c.path.toStdString();
+    }
+}
+
+TEST(ReplaceAll, ReplacesEveryOccurrenceLeftToRightWithoutOverlap) {
+    struct Case {
+        QString text, find, replacement, expected;
+    };
+    const Case cases[] = {
+        {"%Day%/%Day%", "%Day%", "21", "21/21"},
+        {"aaaa", "aa", "b", "bb"},
+        {"aaa", "aa", "a", "aa"},
+        {"abc", "", "x", "abc"},
+        {"Day %day%", "%Day%", "1", "Day %day%"},
+        {"x", "x", "xx", "xx"},
+    };
+    for (const Case& c : cases) {
+        QString text = c.text;
+        ReplaceAll(text, c.find, c.replacement);
+        EXPECT_EQ(text, c.expected) << c.text.toStdString() << " / " << c.find.toStdString();
+    }
+}
+
+TEST(WriteFileAtomically, ReplacesTheWholeFileAndLeavesNothingBeside) {
+    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
+        SCOPED_TRACE(int(durability));
+        TempFolder folder;
+        QString error;
+        ASSERT_TRUE(
+            WriteFileAtomically(folder.File("a.jpg"), "a long first body", &error, durability))
+            << error.toStdString();
+        ASSERT_TRUE(WriteFileAtomically(folder.File("a.jpg"), "short", &error, durability));
+        EXPECT_EQ(folder.Read("a.jpg"), "short");
+        ASSERT_TRUE(WriteFileAtomically(folder.File("empty"), "", &error, durability));
+        EXPECT_TRUE(folder.Exists("empty"));
+        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "empty"}));
+
+        EXPECT_FALSE(WriteFileAtomically(folder.File("none/a.jpg"), "x", &error, durability));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "empty"}));
+    }
+}
+
+TEST(WriteFileAtomically, WithoutWaitingForTheDiskLinksAreReplacedNotWrittenThrough) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    elsewhere.Write("target", "must stay");
+    // A link where the file goes, and a link planted where its part is made.
+    ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("a.jpg")));
+    ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File(".b.jpg.part")));
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_TRUE(WriteFileAtomically(folder.File(name), "new body", nullptr,
+                                        Durability::LeftToTheSystem));
+        EXPECT_EQ(folder.Read(name), "new body");
+        EXPECT_FALSE(QFileInfo(folder.File(name)).isSymLink()) << name;
+    }
+    EXPECT_EQ(elsewhere.Read("target"), "must stay");
+    EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+// A save that the file-size limit refuses halfway (as a full disk would).
+TEST(WriteFileAtomically, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
+    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
+        SCOPED_TRACE(int(durability));
+        TempFolder folder;
+        folder.Write("a.jpg", "old body");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{100, 100};
+            setrlimit(RLIMIT_FSIZE, &small);
+            _exit(WriteFileAtomically(folder.File("a.jpg"), QByteArray(100000, 'x'), nullptr,
+                                      durability)
+                      ? 1
+                      : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
+        EXPECT_EQ(folder.Read("a.jpg"), "old body");
+        EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
+    }
+}

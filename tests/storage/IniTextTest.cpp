@@ -1,0 +1,113 @@
+#include "storage/IniText.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/LocaleText.h"
+
+using storage::ini::FindValue;
+using storage::ini::RemoveSection;
+using storage::ini::SetValue;
+
+namespace {
+
+std::string Find(const QByteArray& text, const char* section, const char* key) {
+    const auto value = FindValue(text, QString::fromUtf8(section), QString::fromUtf8(key));
+    return value ? value->toStdString() : "<missing>";
+}
+
+std::string Set(QByteArray text, const char* section, const char* key, const char* value) {
+    SetValue(text, QString::fromUtf8(section), QString::fromUtf8(key), QByteArray(value));
+    return text.toStdString();
+}
+
+}  // namespace
+
+TEST(IniTextFind, FollowsProfileRules) {
+    const QByteArray text = QByteArray(
+                                "; comment=line\r\n"
+                                "orphan=before any section\r\n"
+                                "[CONF]\r\n"
+                                "TIMEOUT =  25 \r\n"
+                                "line without equals\r\n"
+                                "TIMEOUT=second\r\n"
+                                "[ Pics ]\n"
+                                "URL=http://a.example/x?y=1\n"
+                                "[conf]\r\n"
+                                "AGENT=later duplicate\r\n") +
+                            "[" + platform::ToLocal(QStringLiteral("ページ")) +
+                            "]\r\n"
+                            "INTERVAL=5";
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"CONF", "TIMEOUT", "25"},                  // blanks around the value dropped
+        {"conf", "timeout", "25"},                  // names in any letter case
+        {"CONF", "AGENT", "<missing>"},             // only the first section of a name is looked at
+        {"Pics", "URL", "http://a.example/x?y=1"},  // blanks around a header name, "=" in a value
+        {"pics", "url", "http://a.example/x?y=1"},
+        {"ページ", "INTERVAL", "5"},  // no line end after the last line
+        {"CONF", "line without equals", "<missing>"},
+        {"", "orphan", "<missing>"},  // keys before the first header belong to no section
+        {"NONE", "TIMEOUT", "<missing>"},
+        {"; comment", "line", "<missing>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Find(text, c.section, c.key), c.expected) << c.section << "/" << c.key;
+    }
+}
+
+TEST(IniTextFind, HeaderNameRunsToTheLastBracket) {
+    const QByteArray text = "[http://[::1]:8080/a]\r\nREF=r\r\n";
+    EXPECT_EQ(Find(text, "http://[::1]:8080/a", "REF"), "r");
+}
+
+TEST(IniTextFind, BinaryBytesAndNulAreOrdinaryCharacters) {
+    QByteArray text("\xff\xfe\x00garbage\r\n[A]\r\nK=v\x00w\r\n", 25);
+    EXPECT_EQ(FindValue(text, "A", "K").value(), QByteArray("v\x00w", 3));
+}
+
+TEST(IniTextSet, ReplacesInPlaceAndKeepsEveryOtherByte) {
+    const QByteArray text = "; keep\r\n[A]\r\nk = old \r\nother=1\n\r\n[B]\r\nk=b\r\n";
+    EXPECT_EQ(Set(text, "a", "K", "new"), "; keep\r\n[A]\r\nk =new\r\nother=1\n\r\n[B]\r\nk=b\r\n");
+}
+
+TEST(IniTextSet, AppendsKeyAtTheEndOfItsSectionBeforeBlankLines) {
+    const QByteArray text = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
+    EXPECT_EQ(Set(text, "A", "z", "3"), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(Set(text, "B", "z", "3"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=3\r\n");
+    EXPECT_EQ(Set("[A]", "A", "k", "v"), "[A]\r\nk=v\r\n");
+}
+
+TEST(IniTextSet, AppendsNewSectionAtTheEnd) {
+    EXPECT_EQ(Set("", "CONF", "TIMEOUT", "10"), "[CONF]\r\nTIMEOUT=10\r\n");
+    EXPECT_EQ(Set("[A]\r\nk=v", "B", "k", "w"), "[A]\r\nk=v\r\n[B]\r\nk=w\r\n");
+}
+
+TEST(IniTextRemove, RemovesEverySectionOfTheNameOnly) {
+    QByteArray text = "top\r\n[A]\r\nk=1\r\n;c\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\n";
+    EXPECT_TRUE(RemoveSection(text, "A"));
+    EXPECT_EQ(text.toStdString(), "top\r\n[B]\r\nk=2\r\n");
+    EXPECT_FALSE(RemoveSection(text, "missing"));
+    EXPECT_EQ(text.toStdString(), "top\r\n[B]\r\nk=2\r\n");
+}
+
+TEST(IniTextSet, OnlyBlanksAroundANameAreIgnored) {
+    // A form feed, a vertical tab or an ideographic space at a name's end
+    // belongs to the name, so the section that a write made is found again.
+    for (const QString& name :
+         {QStringLiteral("\fA"), QStringLiteral("A\v"), QStringLiteral("\u3000ページ")}) {
+        QByteArray text = "[A]\r\nk=1\r\n";
+        SetValue(text, name, "k", "2");
+        SetValue(text, name, "k", "3");
+        EXPECT_EQ(text, "[A]\r\nk=1\r\n[" + platform::ToLocal(name) + "]\r\nk=3\r\n");
+        EXPECT_EQ(FindValue(text, name, "k"), QByteArray("3"));
+        EXPECT_EQ(FindValue(text, "A", "k"), QByteArray("1"));
+    }
+    QByteArray text = "[A]\r\nk=1\r\n";
+    EXPECT_FALSE(RemoveSection(text, "\nA"));
+    EXPECT_TRUE(RemoveSection(text, " A\t"));
+    EXPECT_EQ(text, "");
+}

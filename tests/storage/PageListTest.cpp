@@ -1,0 +1,82 @@
+#include "storage/PageList.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+using storage::PageList;
+
+namespace {
+
+class PageListTest : public testing::Test {
+  protected:
+    TempFolder folder;
+    PageList pages{folder.Path()};
+
+    QByteArray File() const { return folder.Read("config.txt"); }
+    QString Do(const QString& word, const QString& text, const QString& from = {},
+               const QString& to = {}) const {
+        return pages.AccessPageList(from, to, word, text);
+    }
+};
+
+}  // namespace
+
+TEST_F(PageListTest, GetOnAMissingFileIsEmptyAndCreatesNothing) {
+    EXPECT_EQ(Do("GET", ""), "");
+    EXPECT_FALSE(folder.Exists("config.txt"));
+}
+
+TEST_F(PageListTest, NewCreatesTheFileAndEveryRewriteAddsAnEmptyLine) {
+    EXPECT_EQ(Do("NEW", "Pics"), "");
+    EXPECT_EQ(File(), "Pics\r\n\r\n");
+    EXPECT_EQ(Do("NEW", "Gallery A"), "");
+    EXPECT_EQ(File(), "Pics\r\n\r\nGallery A\r\n\r\n");
+    EXPECT_EQ(Do("GET", ""), "Pics\r\n\r\nGallery A\r\n\r\n");
+}
+
+TEST_F(PageListTest, WriteReplacesTheWholeFile) {
+    folder.Write("config.txt", "old\r\n");
+    EXPECT_EQ(Do("WRITE", "Pics\r\nNews\r\n"), "");
+    EXPECT_EQ(File(), "Pics\r\nNews\r\n\r\n");
+}
+
+TEST_F(PageListTest, RepReplacesOnlyWholeEqualLines) {
+    folder.Write("config.txt", "abc\r\nabcd\r\nABC\nabc");
+    EXPECT_EQ(Do("REP", "", "abc", "xyz"), "");
+    EXPECT_EQ(File(), "xyz\r\nabcd\r\nABC\r\nxyz\r\n\r\n");
+}
+
+TEST_F(PageListTest, RepOfAnUnknownNameRewritesTheSameLinesWithOneMoreEmptyLine) {
+    folder.Write("config.txt", "Pics\r\n\r\n");
+    Do("REP", "", "nope", "xyz");
+    EXPECT_EQ(File(), "Pics\r\n\r\n\r\n");
+}
+
+TEST_F(PageListTest, NamesWithCommasBlanksAndQuotesStayOneLine) {
+    Do("NEW", "News, daily");
+    Do("NEW", " \"quoted\" name ");
+    Do("NEW", "日本語のページ");
+    EXPECT_EQ(Do("GET", ""), "News, daily\r\n\r\n \"quoted\" name \r\n\r\n日本語のページ\r\n\r\n");
+}
+
+TEST_F(PageListTest, NamesWithLineBreaksAreRefused) {
+    Do("NEW", "Pics");
+    Do("NEW", "a\r\nb");
+    Do("REP", "", "Pics", "x\ny");
+    EXPECT_EQ(File(), "Pics\r\n\r\n");
+}
+
+TEST_F(PageListTest, BinaryContentAndNulsSurviveNewAndRep) {
+    const QByteArray binary("\x00\xff\x80name\r\n\x01\x02", 11);
+    folder.Write("config.txt", binary);
+    Do("NEW", "Pics");
+    EXPECT_EQ(File(), QByteArray("\x00\xff\x80name\r\n\x01\x02\r\nPics\r\n\r\n", 21));
+    Do("REP", "", "Pics", "Art");
+    EXPECT_EQ(File(), QByteArray("\x00\xff\x80name\r\n\x01\x02\r\nArt\r\n\r\n\r\n", 22));
+}
+
+TEST_F(PageListTest, FolderWithoutTrailingSlashIsCompleted) {
+    PageList bare(folder.Path().chopped(1));
+    EXPECT_EQ(bare.Path(), folder.Path() + "config.txt");
+}

@@ -1,0 +1,184 @@
+#include "storage/SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <csignal>
+#include <functional>
+
+#include "TempFolder.h"
+
+using storage::SettingsFile;
+
+namespace {
+
+class SettingsFileTest : public testing::Test {
+  protected:
+    TempFolder folder;
+    SettingsFile settings{folder.Path(), "/opt/x/PikoMike"};
+
+    QByteArray Ini() const { return folder.Read("pikomike.ini"); }
+    void SetIni(const QByteArray& bytes) const { folder.Write("pikomike.ini", bytes); }
+};
+
+// Runs `write` in a child process that cannot change the folder's files (it
+// runs as another user on a read-only folder when we are root, or under a
+// file-size limit of 0 bytes otherwise) and returns what `write` returned.
+bool InRestrictedChild(const QString& folder, const std::function<bool()>& write) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::chmod(folder.toLocal8Bit().constData(), 0555);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        _exit(write() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::chmod(folder.toLocal8Bit().constData(), 0700);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop privileges";
+    return WEXITSTATUS(status) == 1;
+}
+
+}  // namespace
+
+TEST_F(SettingsFileTest, FileIsNamedAfterTheProgramInLowerCase) {
+    EXPECT_EQ(settings.Path(), folder.Path() + "pikomike.ini");
+    EXPECT_EQ(SettingsFile(folder.Path(), "tool.bin").Path(), folder.Path() + "tool.ini");
+}
+
+TEST_F(SettingsFileTest, WithoutAFileReadsGiveTheirDefaultsAndCreateNothing) {
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "10"), "10");
+    EXPECT_EQ(settings.ReadIni("CONF", "AGENT", "ぴこみけ"), "ぴこみけ");
+    EXPECT_EQ(settings.ReadIni("NO", "DOMAIN", ""), "");
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+}
+
+TEST_F(SettingsFileTest, FirstWriteCreatesTheFileWithOneSectionAndKey) {
+    EXPECT_TRUE(settings.WriteIni("CONF", "TIMEOUT", "25"));
+    EXPECT_EQ(Ini(), "[CONF]\r\nTIMEOUT=25\r\n");
+    EXPECT_EQ(settings.ReadIni("conf", "timeout", "10"), "25");
+}
+
+TEST_F(SettingsFileTest, WritesAndReadsJapaneseInTheLocaleCharset) {
+    EXPECT_TRUE(settings.WriteIni("ギャラリー", "URL", "http://例え.jp/画像"));
+    EXPECT_EQ(settings.ReadIni("ギャラリー", "URL", ""), "http://例え.jp/画像");
+}
+
+TEST_F(SettingsFileTest, LongValuesReadBackWhole) {
+    for (int length : {127, 128, 130, 4096, 10 * 1024 * 1024}) {
+        const QString value(length, 'v');
+        EXPECT_TRUE(settings.WriteIni("P", "URL", value));
+        EXPECT_EQ(settings.ReadIni("P", "URL", ""), value) << length;
+    }
+}
+
+TEST_F(SettingsFileTest, LineBreaksAreNeverWritten) {
+    SetIni("[A]\r\nk=v\r\n");
+    EXPECT_FALSE(settings.WriteIni("A", "k", "one\r\n[B]\r\nk=two"));
+    EXPECT_FALSE(settings.WriteIni("A", "k", "x\ny"));
+    EXPECT_FALSE(settings.WriteIni("A\r", "k", "v"));
+    EXPECT_FALSE(settings.WriteIni("A", "k\n", "v"));
+    EXPECT_FALSE(settings.RenameIniSection("A", "B]\r\n[C"));
+    EXPECT_EQ(Ini(), "[A]\r\nk=v\r\n");
+}
+
+TEST_F(SettingsFileTest, BrokenFileStillReadsAndKeepsItsBytesOnWrite) {
+    const QByteArray garbage("\x00\xff\xfe\x01=\x80\r\nno equals here\r\n\xc3(\r\n", 28);
+    SetIni(garbage + "[CONF]\r\nEXT=jpg\r\n");
+    EXPECT_EQ(settings.ReadIni("CONF", "EXT", ""), "jpg");
+    EXPECT_EQ(settings.ReadIni("CONF", "no equals here", "d"), "d");
+    EXPECT_TRUE(settings.WriteIni("CONF", "EXT", "png"));
+    EXPECT_EQ(Ini(), garbage + "[CONF]\r\nEXT=png\r\n");
+}
+
+TEST_F(SettingsFileTest, RandomBytesAndHugeLinesReadWhatIsThereAndWritesKeepTheRest) {
+    QRandomGenerator random(7);
+    QByteArray noise(1 << 20, '\0');
+    for (char& byte : noise) {
+        byte = char(random.bounded(256));
+    }
+    SetIni(noise);
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "10"), "10");
+    EXPECT_TRUE(settings.WriteIni("CONF", "TIMEOUT", "5"));
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "10"), "5");
+    EXPECT_TRUE(Ini().startsWith(noise));
+    EXPECT_TRUE(Ini().endsWith("\r\n[CONF]\r\nTIMEOUT=5\r\n"));
+    EXPECT_LE(Ini().size(), noise.size() + 22);
+    EXPECT_TRUE(settings.DeleteIniSection("CONF"));
+    EXPECT_TRUE(Ini().startsWith(noise));
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "10"), "10");
+
+    // Lines of 10 MB, one of them an unclosed section header, between two
+    // sections.
+    const QByteArray huge(10 * 1024 * 1024, 'x');
+    const QByteArray around = "[A]\r\nk=v\r\n" + huge + "\r\n[" + huge + "\r\n[B]\r\nk=";
+    SetIni(around + "w\r\n");
+    EXPECT_EQ(settings.ReadIni("A", "k", ""), "v");
+    EXPECT_EQ(settings.ReadIni("B", "k", ""), "w");
+    EXPECT_TRUE(settings.WriteIni("B", "k", "z"));
+    EXPECT_EQ(Ini(), around + "z\r\n");
+}
+
+TEST_F(SettingsFileTest, RenameChangesHeaderLinesOnly) {
+    SetIni("[Old]\r\nURL=http://a/\r\nNOTE=[Old]\n[old]\r\n[Other]\r\nk=v");
+    EXPECT_TRUE(settings.RenameIniSection("Old", "New"));
+    // Exact, case-sensitive header match; every line ends in CR LF and one
+    // more CR LF follows.
+    EXPECT_EQ(Ini(), "[New]\r\nURL=http://a/\r\nNOTE=[Old]\r\n[old]\r\n[Other]\r\nk=v\r\n\r\n");
+}
+
+TEST_F(SettingsFileTest, RenameOntoAnExistingNameLeavesTwoSectionsAndTheFirstWins) {
+    SetIni("[A]\r\nk=from a\r\n[B]\r\nk=from b\r\n");
+    EXPECT_TRUE(settings.RenameIniSection("B", "A"));
+    EXPECT_EQ(Ini(), "[A]\r\nk=from a\r\n[A]\r\nk=from b\r\n\r\n");
+    EXPECT_EQ(settings.ReadIni("A", "k", ""), "from a");
+}
+
+TEST_F(SettingsFileTest, RenameWithoutAFileFailsAndCreatesNothing) {
+    EXPECT_FALSE(settings.RenameIniSection("A", "B"));
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+}
+
+TEST_F(SettingsFileTest, DeleteRemovesTheSectionAndToleratesMissingOnes) {
+    EXPECT_TRUE(settings.DeleteIniSection("A"));  // no file yet
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+    SetIni("[A]\r\nk=1\r\n[B]\r\nk=2\r\n");
+    EXPECT_TRUE(settings.DeleteIniSection("nothing"));
+    EXPECT_EQ(Ini(), "[A]\r\nk=1\r\n[B]\r\nk=2\r\n");
+    EXPECT_TRUE(settings.DeleteIniSection("a"));
+    EXPECT_EQ(Ini(), "[B]\r\nk=2\r\n");
+    EXPECT_EQ(settings.ReadIni("A", "k", "gone"), "gone");
+}
+
+TEST_F(SettingsFileTest, AFileThatIsAFolderGivesDefaultsAndFailedWrites) {
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("pikomike.ini"));
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "10"), "10");
+    EXPECT_FALSE(settings.WriteIni("CONF", "TIMEOUT", "5"));
+    EXPECT_FALSE(settings.DeleteIniSection("CONF"));
+    EXPECT_FALSE(settings.RenameIniSection("CONF", "X"));
+}
+
+TEST_F(SettingsFileTest, FailedWritesLeaveTheOldFileWhole) {
+    const QByteArray old = "[CONF]\r\nTIMEOUT=10\r\n[A]\r\nk=v\r\n";
+    SetIni(old);
+    ::chmod(settings.Path().toLocal8Bit().constData(), 0644);
+    const QString big(100000, 'x');
+    EXPECT_FALSE(
+        InRestrictedChild(folder.Path(), [&] { return settings.WriteIni("CONF", "T", big); }));
+    EXPECT_FALSE(InRestrictedChild(folder.Path(), [&] { return settings.DeleteIniSection("A"); }));
+    EXPECT_FALSE(
+        InRestrictedChild(folder.Path(), [&] { return settings.RenameIniSection("A", "B"); }));
+    EXPECT_EQ(Ini(), old);
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"pikomike.ini"});
+}

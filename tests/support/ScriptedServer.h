@@ -1,0 +1,108 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A raw server on 127.0.0.1 that misbehaves as a server library will not:
+// it reads each request's header block, writes the same reply bytes and then
+// ends the connection as told. Stalled connections stay open, silent, until
+// the server is destroyed.
+class ScriptedServer {
+  public:
+    enum class End { Close, Reset, Stall };
+
+    ScriptedServer(std::string reply, End end) : reply_(std::move(reply)), end_(end) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(socket_, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+    ~ScriptedServer() {
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+        thread_.join();
+        for (const int connection : stalled_) {
+            ::close(connection);
+        }
+    }
+
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    }
+
+    std::atomic<int> accepted{0};
+
+    // The header block of the last request, as its bytes came.
+    std::string LastRequest() const {
+        const std::lock_guard lock(mutex_);
+        return lastRequest_;
+    }
+
+  private:
+    void Serve() {
+        for (;;) {
+            const int connection = ::accept(socket_, nullptr, nullptr);
+            if (connection < 0) {
+                return;
+            }
+            ++accepted;
+            ReadRequest(connection);
+            for (size_t sent = 0; sent < reply_.size();) {
+                const ssize_t n =
+                    ::send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) {
+                    break;
+                }
+                sent += size_t(n);
+            }
+            if (end_ == End::Stall) {
+                stalled_.push_back(connection);
+                continue;
+            }
+            if (end_ == End::Reset) {
+                const linger reset{1, 0};
+                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            ::close(connection);
+        }
+    }
+
+    void ReadRequest(int connection) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return;
+            }
+            request.append(buffer, size_t(n));
+        }
+        const std::lock_guard lock(mutex_);
+        lastRequest_ = request;
+    }
+
+    std::string reply_;
+    End end_;
+    int socket_ = -1;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::string lastRequest_;
+    std::vector<int> stalled_;  // touched by the serving thread only, until it is joined
+    std::thread thread_;
+};

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "QStringPrinter.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "platform/CurlMulti.h"
+#include "platform/EventLoop.h"
+#include "platform/Inet.h"
+#include "platform/RowList.h"
+#include "storage/SettingsFile.h"
+#include "transfer/TransferEngine.h"
+
+// A program folder with its settings file, an empty link origin list and a
+// local server:
+//   /bytes/N[?seed=S][&close=1]
+//                      N bytes 'a' + (i + S) % 26; with close, the connection
+//                      is not kept, so the next transfer connects anew
+//   /echo              "REFERER|USER_AGENT|User-Agent" as the request had them
+//   /hold              answers only when the test ends
+class EngineTest : public testing::Test {
+  protected:
+    using Column = transfer::Column;
+    using Rows = std::array<std::array<transfer::StatusLabel, transfer::kColumnCount>,
+                            transfer::StatusRows::kRowCount>;
+
+    EngineTest() {
+        server.Server().Get(
+            "/bytes/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
+                const int seed =
+                    request.has_param("seed") ? std::stoi(request.get_param_value("seed")) : 0;
+                if (request.has_param("close")) {
+                    response.set_header("Connection", "close");
+                }
+                response.set_content(Body(std::stoi(request.matches[1]), seed).toStdString(),
+                                     "application/octet-stream");
+            });
+        server.Server().Get(
+            "/echo", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content(request.get_header_value("REFERER") + "|" +
+                                         request.get_header_value("USER_AGENT") + "|" +
+                                         request.get_header_value("User-Agent"),
+                                     "text/plain");
+            });
+        server.Server().Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
+            ++holds;
+            while (!released) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            response.set_content("late", "text/plain");
+        });
+        server.Start();
+    }
+
+    // The engine and the multi handle go first, closing their connections,
+    // so the server stops at once.
+    ~EngineTest() override { released = true; }
+
+    static QByteArray Body(int size, int seed = 0) {
+        QByteArray body(size, '\0');
+        for (int i = 0; i < size; ++i) {
+            body[i] = char('a' + (i + seed) % 26);
+        }
+        return body;
+    }
+
+    QString Bytes(int size) const { return server.Url("/bytes/" + std::to_string(size)); }
+
+    void Set(const QString& section, const QString& key, const QString& value) {
+        ASSERT_TRUE(settings.WriteIni(section, key, value));
+    }
+
+    transfer::TransferEngine& Load(
+        transfer::TransferEngine::TickSource ticks = &platform::GetTickCount) {
+        engine =
+            std::make_unique<transfer::TransferEngine>(settings, multi, origins, std::move(ticks));
+        return *engine;
+    }
+
+    int Status(int slot) const { return engine->Slots().SlotStatus.at(slot); }
+    const transfer::StatusLabel& Label(int row, Column column) const {
+        return engine->Rows().Label(row, column);
+    }
+    Rows AllRows() const {
+        Rows rows;
+        for (int row = 1; row <= transfer::StatusRows::kRowCount; ++row) {
+            for (int column = 0; column < transfer::kColumnCount; ++column) {
+                rows[row - 1][column] = Label(row, Column(column));
+            }
+        }
+        return rows;
+    }
+
+    // Appends every text and colour that the label is given to `log`, while
+    // `context` lives.
+    void Record(int row, Column column, std::vector<transfer::StatusLabel>& log,
+                const QObject& context) {
+        QObject::connect(&engine->Rows(), &transfer::StatusRows::LabelChanged, &context,
+                         [this, row, column, &log](int changedRow, Column changedColumn) {
+                             if (changedRow == row && changedColumn == column) {
+                                 log.push_back(Label(row, column));
+                             }
+                         });
+    }
+
+    bool WaitForStatus(int slot, int status) {
+        return platform::WaitUntil([&] { return Status(slot) == status; }, 20000);
+    }
+    bool WaitForHolds(int count) {
+        return platform::WaitUntil([&] { return holds == count; }, 20000);
+    }
+
+    // Polls as the dispatcher does until a slot is handed over; its number,
+    // or -1/-2 when none came within 20 s.
+    int Collect() {
+        int slot = -1;
+        platform::WaitUntil(
+            [&] {
+                slot = engine->GetRequestDATA();
+                return slot > 0;
+            },
+            20000);
+        return slot;
+    }
+
+    // Runs the events of the next batch (at most about 10 ms).
+    static void WaitForEvents() {
+        platform::WaitUntil([first = true]() mutable { return !std::exchange(first, false); });
+    }
+
+    TempFolder folder;
+    storage::SettingsFile settings{folder.Path(), "pikomike"};
+    platform::RowList origins{{"URL", "PAGE", "FROM"}};
+    std::atomic<bool> released{false};
+    std::atomic<int> holds{0};
+    TestHttpServer server;
+    platform::CurlMulti multi;
+    std::unique_ptr<transfer::TransferEngine> engine;
+};
+
+// The address of a server that has stopped, so a connection is refused.
+inline QString RefusedAddress() {
+    TestHttpServer closed;
+    closed.Start();
+    const QString url = closed.Url("/gone.bin");
+    closed.Stop();
+    return url;
+}
+
+namespace transfer {
+inline void PrintTo(const StatusLabel& label, std::ostream* out) {
+    *out << '"' << label.text.toStdString() << "\" (" << label.colour.r << ", " << label.colour.g
+         << ", " << label.colour.b << ')';
+}
+}  // namespace transfer

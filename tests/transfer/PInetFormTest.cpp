@@ -1,0 +1,152 @@
+#include "transfer/PInetForm.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+
+#include "EngineFixture.h"
+
+using transfer::kBlack;
+using transfer::kFaultColour;
+using transfer::kHeldColour;
+using transfer::kInUseColour;
+using transfer::Rgb;
+using transfer::StatusLabel;
+
+namespace {
+
+Rgb ColourOf(const QLabel* label) {
+    const QColor colour = label->palette().color(QPalette::WindowText);
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
+int CountPixels(const QImage& image, const QRect& area, Rgb colour) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += image.pixel(x, y) == qRgb(colour.r, colour.g, colour.b);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+class PInetFormTest : public EngineTest {
+  protected:
+    QLabel* Shown(const PInetForm& form, int row, Column column) {
+        switch (column) {
+            case Column::StateLabel:
+                return form.StateLabel(row);
+            case Column::AITLabel:
+                return form.AITLabel(row);
+            case Column::ByteLabel:
+                return form.ByteLabel(row);
+            case Column::URLLabel:
+                return form.URLLabel(row);
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnce) {
+    Load();
+    PInetForm form(*engine);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(form.windowTitle(), " しんこうじょうきょう");
+    EXPECT_EQ(form.size(), QSize(798, 336));
+    form.show();
+
+    // Every change is on screen before the engine touches the next label.
+    int behind = 0;
+    QObject::connect(&engine->Rows(), &transfer::StatusRows::LabelChanged, &form,
+                     [&](int row, Column column) {
+                         const QLabel* label = Shown(form, row, column);
+                         behind += label->text() != Label(row, column).text ||
+                                   ColourOf(label) != Label(row, column).colour;
+                     });
+
+    // Row 1 times out, row 2 completes, row 3 fails, row 4 stays in use.
+    engine->Tout = 1;
+    ASSERT_EQ(engine->RequestURL(server.Url("/hold")), 1);
+    ASSERT_TRUE(platform::WaitUntil([&] { return engine->Slots().StartTick[1] != 0; }, 20000));
+    ASSERT_TRUE(platform::WaitUntil(
+        [&] { return engine->GetRequestDATA() == -1 && Status(1) == 2; }, 20000));
+    engine->Tout = 60;
+    ASSERT_EQ(engine->RequestURL(server.Url("/bytes/3000?close=1")), 2);
+    ASSERT_TRUE(WaitForStatus(2, 2));
+    ASSERT_EQ(engine->RequestURL(RefusedAddress()), 3);
+    ASSERT_TRUE(WaitForStatus(3, 2));
+    ASSERT_EQ(engine->RequestURL(server.Url("/hold")), 4);
+    ASSERT_TRUE(WaitForHolds(2));
+    EXPECT_EQ(behind, 0);
+
+    const struct {
+        int row;
+        Column column;
+        StatusLabel shown;
+    } expected[] = {
+        {1, Column::AITLabel, {"TimeOut", kFaultColour}},
+        {1, Column::ByteLabel, {"? byte", kBlack}},
+        {1, Column::URLLabel, {server.Url("/hold"), kHeldColour}},
+        {2, Column::StateLabel, {"Sock02:12", kBlack}},
+        {2, Column::AITLabel, {"保持中", kHeldColour}},
+        {2, Column::ByteLabel, {"Full", kHeldColour}},
+        {3, Column::StateLabel, {"Sock03:11", kBlack}},
+        {3, Column::AITLabel, {"エラー", kFaultColour}},
+        {3, Column::ByteLabel, {"? byte", kHeldColour}},
+        {4, Column::AITLabel, {"使用中", kInUseColour}},
+        {4, Column::ByteLabel, {"? byte", kInUseColour}},
+        {4, Column::URLLabel, {server.Url("/hold"), kInUseColour}},
+        {5, Column::StateLabel, {"Sock05:(NONE)", kBlack}},
+        {16, Column::AITLabel, {"待機中", kBlack}},
+        {16, Column::ByteLabel, {"0 byte", kBlack}},
+        {16, Column::URLLabel, {"(NONE)", kBlack}},
+    };
+    for (const auto& e : expected) {
+        const QLabel* label = Shown(form, e.row, e.column);
+        EXPECT_EQ((StatusLabel{label->text(), ColourOf(label)}), e.shown) << e.row;
+    }
+
+    const int lefts[] = {8, 104, 176, 296};
+    const int widths[] = {97, 65, 113, 260};
+    for (int row = 1; row <= 16; ++row) {
+        const int top = row <= 8 ? 8 + 16 * (row - 1) : 144 + 16 * (row - 9);
+        for (int column = 0; column < transfer::kColumnCount; ++column) {
+            const QLabel* label = Shown(form, row, Column(column));
+            EXPECT_EQ(label->objectName(),
+                      QStringList({"StateLabel", "AITLabel", "ByteLabel", "URLLabel"})[column] +
+                          QString::number(row));
+            EXPECT_EQ(label->pos(), QPoint(lefts[column], top)) << row << " " << column;
+            if (column == 0) {
+                EXPECT_EQ(label->size(), label->sizeHint()) << row;
+            } else {
+                EXPECT_EQ(label->width(), widths[column]) << row << " " << column;
+                EXPECT_EQ(label->height(), label->heightForWidth(widths[column]));
+            }
+            EXPECT_TRUE(label->font().bold());
+            EXPECT_EQ(label->font().pointSize(), 9);
+            // The first of the Japanese gothic faces that this machine has.
+            EXPECT_TRUE(label->font().families().contains(QFontInfo(label->font()).family()))
+                << QFontInfo(label->font()).family().toStdString();
+        }
+    }
+
+    const QImage picture = form.grab().toImage();
+    ASSERT_TRUE(picture.save(PIKOMIKE_TEST_OUTPUT_DIR "/PInetForm.png"));
+    EXPECT_GT(CountPixels(picture, form.AITLabel(2)->geometry(), kHeldColour), 0);
+    EXPECT_GT(CountPixels(picture, form.AITLabel(3)->geometry(), kFaultColour), 0);
+    EXPECT_GT(CountPixels(picture, form.URLLabel(4)->geometry(), kInUseColour), 0);
+    EXPECT_EQ(CountPixels(picture, form.URLLabel(16)->geometry(), kInUseColour), 0);
+
+    const int handedOver = Collect();
+    ASSERT_GE(handedOver, 1);
+    ASSERT_LE(handedOver, 3);
+    EXPECT_EQ(form.StateLabel(handedOver)->text(), transfer::SockText(handedOver, "(NONE)"));
+    for (const QLabel* label :
+         {form.AITLabel(handedOver), form.ByteLabel(handedOver), form.URLLabel(handedOver)}) {
+        EXPECT_EQ(ColourOf(label), kBlack);
+    }
+    EXPECT_EQ(form.AITLabel(handedOver)->text(), "待機中");
+    EXPECT_EQ(behind, 0);
+}

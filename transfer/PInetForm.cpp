@@ -1,0 +1,90 @@
+#include "transfer/PInetForm.h"
+
+#include <QLabel>
+
+#include "platform/Twips.h"
+#include "transfer/TransferEngine.h"
+
+using platform::TwipsToPixels;
+using transfer::Column;
+
+namespace {
+
+constexpr int kWidthTwips = 11970;
+constexpr int kHeightTwips = 5040;
+constexpr int kRowStepTwips = 240;
+
+struct ColumnPlace {
+    const char* name;
+    int leftTwips;
+    int widthTwips;
+};
+
+// Left to right, in the order of transfer::Column.
+constexpr ColumnPlace kColumns[transfer::kColumnCount] = {
+    {"StateLabel", 120, 1455},
+    {"AITLabel", 1560, 975},
+    {"ByteLabel", 2640, 1695},
+    {"URLLabel", 4440, 3900},
+};
+
+// Rows 1 to 8 and 9 to 16 form two blocks with a wider gap between them.
+int RowTopTwips(int row) {
+    return row <= 8 ? 120 + kRowStepTwips * (row - 1) : 2160 + kRowStepTwips * (row - 9);
+}
+
+QFont StatusFont() {
+    QFont font;
+    // The design's face first, then Japanese gothic faces found on Linux.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(9);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+PInetForm::PInetForm(const transfer::TransferEngine& engine, QWidget* parent)
+    : QWidget(parent), rows_(engine.Rows()) {
+    setWindowTitle(QStringLiteral(" しんこうじょうきょう"));
+    resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    const QFont font = StatusFont();
+    for (int row = 1; row <= transfer::StatusRows::kRowCount; ++row) {
+        for (int column = 0; column < transfer::kColumnCount; ++column) {
+            const ColumnPlace& place = kColumns[column];
+            auto* label = new QLabel(this);
+            label->setObjectName(QStringLiteral("%1%2").arg(place.name).arg(row));
+            label->setFont(font);
+            // The first column grows with its text; the others keep their
+            // width and wrap words, growing downwards.
+            label->setWordWrap(column != int(Column::StateLabel));
+            label->setGeometry(TwipsToPixels(place.leftTwips), TwipsToPixels(RowTopTwips(row)),
+                               TwipsToPixels(place.widthTwips), label->sizeHint().height());
+            labels_[row - 1][column] = label;
+            ShowLabel(row, Column(column));
+        }
+    }
+    connect(&rows_, &transfer::StatusRows::LabelChanged, this, &PInetForm::ShowLabel);
+}
+
+QLabel* PInetForm::Label(int row, Column column) const {
+    return labels_.at(row - 1).at(int(column));
+}
+
+void PInetForm::ShowLabel(int row, Column column) {
+    const transfer::StatusLabel& shown = rows_.Label(row, column);
+    QLabel* label = Label(row, column);
+    label->setText(shown.text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(shown.colour.r, shown.colour.g, shown.colour.b));
+    label->setPalette(palette);
+    if (column == Column::StateLabel) {
+        label->adjustSize();
+    } else {
+        label->resize(label->width(), label->heightForWidth(label->width()));
+    }
+    label->repaint();
+}

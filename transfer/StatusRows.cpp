@@ -1,0 +1,41 @@
+#include "transfer/StatusRows.h"
+
+namespace transfer {
+
+QString SockText(int slot, const QString& suffix) {
+    return QStringLiteral("Sock%1:").arg(slot, 2, 10, QChar('0')) + suffix;
+}
+
+StatusRows::StatusRows(QObject* parent) : QObject(parent) {
+    for (int row = 1; row <= kRowCount; ++row) {
+        At(row, Column::StateLabel) = {SockText(row, "(NONE)"), kBlack};
+        At(row, Column::AITLabel) = {QStringLiteral("待機中"), kBlack};
+        At(row, Column::ByteLabel) = {QStringLiteral("0 byte"), kBlack};
+        At(row, Column::URLLabel) = {QStringLiteral("(NONE)"), kBlack};
+    }
+}
+
+const StatusLabel& StatusRows::Label(int row, Column column) const {
+    return rows_.at(row - 1).at(int(column));
+}
+
+StatusLabel& StatusRows::At(int row, Column column) {
+    return rows_.at(row - 1).at(int(column));
+}
+
+void StatusRows::Set(int row, Column column, const QString& text, Rgb colour) {
+    At(row, column) = {text, colour};
+    emit LabelChanged(row, column);
+}
+
+void StatusRows::SetText(int row, Column column, const QString& text) {
+    At(row, column).text = text;
+    emit LabelChanged(row, column);
+}
+
+void StatusRows::SetColour(int row, Column column, Rgb colour) {
+    At(row, column).colour = colour;
+    emit LabelChanged(row, column);
+}
+
+}  // namespace transfer

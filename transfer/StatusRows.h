@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+namespace transfer {
+
+// A label colour as red, green, blue.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kInUseColour{0, 0, 192};
+inline constexpr Rgb kHeldColour{192, 64, 0};
+inline constexpr Rgb kFaultColour{96, 96, 0};
+
+struct StatusLabel {
+    QString text;
+    Rgb colour;
+    bool operator==(const StatusLabel&) const = default;
+};
+
+// The four labels of a status row, left to right.
+enum class Column { StateLabel, AITLabel, ByteLabel, URLLabel };
+inline constexpr int kColumnCount = 4;
+
+// "Sock" + the slot number in at least two digits + ":" + `suffix`.
+QString SockText(int slot, const QString& suffix);
+
+// The status window's rows as data: one row per slot number 1 to 16, four
+// labels each, starting with the design texts. Every change is announced at
+// once, so a view repaints the label before the next one is touched.
+class StatusRows : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int kRowCount = 16;
+
+    explicit StatusRows(QObject* parent = nullptr);
+
+    const StatusLabel& Label(int row, Column column) const;
+    void Set(int row, Column column, const QString& text, Rgb colour);
+    void SetText(int row, Column column, const QString& text);
+    void SetColour(int row, Column column, Rgb colour);
+
+  signals:
+    void LabelChanged(int row, transfer::Column column);
+
+  private:
+    StatusLabel& At(int row, Column column);
+
+    std::array<std::array<StatusLabel, kColumnCount>, kRowCount> rows_;
+};
+
+}  // namespace transfer

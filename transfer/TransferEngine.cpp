@@ -1,0 +1,101 @@
+#include "transfer/TransferEngine.h"
+
+#include <algorithm>
+
+#include "platform/EventLoop.h"
+#include "platform/Inet.h"
+#include "storage/SettingsFile.h"
+
+namespace transfer {
+
+namespace {
+
+// The status window has a row for slots 1 to 16 only, and no slot at all
+// would download nothing without a word.
+qint16 SlotCountFrom(const QString& num) {
+    bool ok = false;
+    const qlonglong count = num.toLongLong(&ok);
+    return ok ? qint16(std::clamp<qlonglong>(count, 1, StatusRows::kRowCount))
+              : qint16(StatusRows::kRowCount);
+}
+
+// A whole number of bytes above 0; anything else gives the generous default.
+qint64 MaxBodySizeFrom(const QString& maxBytes) {
+    bool ok = false;
+    const qint64 bytes = maxBytes.toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : platform::Inet::kDefaultMaxBodySize;
+}
+
+template <typename T>
+void Size(std::vector<T>& array, int count) {
+    array.assign(std::size_t(count), T());
+}
+
+}  // namespace
+
+TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
+                               const platform::RowList& linkOrigins, TickSource ticks,
+                               QObject* parent)
+    : QObject(parent),
+      SlotCount(SlotCountFrom(settings.ReadIni("CONNECTION", "NUM", "16"))),
+      settings_(settings),
+      linkOrigins_(linkOrigins),
+      ticks_(std::move(ticks)) {
+    const int elements = SlotCount + 2;
+    Size(slots_.InetState, elements);
+    Size(slots_.SlotStatus, elements);
+    Size(slots_.SlotData, elements);
+    Size(slots_.SlotHead, elements);
+    Size(slots_.StartTick, elements);
+    Size(slots_.EndTick, elements);
+    Size(slots_.ElapsedMs, elements);
+    Size(slots_.ByteCount, elements);
+    Size(serials_, elements);
+    // Element 0 is the template: configured and reset with the slots, it
+    // never carries a transfer.
+    for (int index = 0; index <= SlotCount; ++index) {
+        auto& inet = inets_.emplace_back(std::make_unique<platform::Inet>(multi, index));
+        connect(inet.get(), &platform::Inet::StateChanged, this,
+                &TransferEngine::Inet_StateChanged);
+    }
+}
+
+TransferEngine::~TransferEngine() = default;
+
+bool TransferEngine::EngineInit() {
+    nextPoll_ = 1;
+    for (int index = 0; index <= SlotCount; ++index) {
+        platform::Yield();
+        platform::Inet& inet = *inets_[index];
+        Configure(inet);
+        inet.Cancel();
+        platform::WaitUntil([&inet] { return !inet.StillExecuting(); });
+        ResetSlot(index);
+    }
+    return true;
+}
+
+void TransferEngine::Configure(platform::Inet& inet) {
+    if (!settings_.ReadIni("CONF", "PROXY", "").isEmpty()) {
+        inet.SetAccessType(platform::Inet::kNamedProxy);
+        inet.SetProxy("http://" + settings_.ReadIni("CONF", "PROXY", "") + ":" +
+                      settings_.ReadIni("CONF", "PROXYPORT", ""));
+    } else {
+        inet.SetAccessType(platform::Inet::kDefaultAccess);
+    }
+    inet.SetRequestTimeout(Tout);
+    inet.SetMaxBodySize(MaxBodySizeFrom(settings_.ReadIni("CONNECTION", "MAXBYTES", "")));
+}
+
+void TransferEngine::ResetSlot(int index) {
+    ++serials_[index];
+    slots_.InetState[index] = 0;
+    slots_.SlotStatus[index] = 0;
+    slots_.StartTick[index] = 0;
+    slots_.EndTick[index] = 0;
+    slots_.ElapsedMs[index] = 0;
+    slots_.SlotData[index].clear();
+    slots_.SlotHead[index].clear();
+}
+
+}  // namespace transfer

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Tick.h"
+#include "transfer/StatusRows.h"
+
+namespace platform {
+class CurlMulti;
+class Inet;
+class RowList;
+}  // namespace platform
+
+namespace storage {
+class SettingsFile;
+}
+
+namespace transfer {
+
+// The transfer engine: a pool of transfer slots, each one transfer component,
+// with one status row per slot. The dispatcher places addresses with
+// RequestURL and collects results with GetRequestDATA; EngineInit resets
+// every slot. Needs no window: PInetForm only shows Rows().
+//
+// Everything runs on the event loop's thread, and the engine yields inside
+// its methods and its event handler, so those run nested inside each other.
+// Each slot's transfer carries a serial number; code that yields re-reads it
+// afterwards and drops a transfer that was reset, timed out or replaced
+// meanwhile.
+class TransferEngine : public QObject {
+    Q_OBJECT
+
+  public:
+    // One element per slot number 0 to SlotCount + 1: element 0 belongs to
+    // the template component, the last one is never used.
+    struct SlotArrays {
+        std::vector<qint16> InetState;
+        std::vector<qint16> SlotStatus;  // 0 free, 1 in use, 2 held
+        std::vector<QByteArray> SlotData;
+        std::vector<QString> SlotHead;
+        std::vector<std::uint32_t> StartTick;  // 0: not being timed
+        std::vector<std::uint32_t> EndTick;
+        std::vector<qint32> ElapsedMs;
+        std::vector<qint32> ByteCount;
+    };
+
+    // The millisecond tick count that times transfers.
+    using TickSource = std::function<std::uint32_t()>;
+
+    // Loads the engine: SlotCount from the settings ("CONNECTION" "NUM",
+    // held to 1..16; not a whole number: 16) and one component per slot.
+    // `linkOrigins` is the link origin list (address, page where found, page
+    // that led there) that gives each address its referer.
+    TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
+                   const platform::RowList& linkOrigins, TickSource ticks = &platform::GetTickCount,
+                   QObject* parent = nullptr);
+    ~TransferEngine() override;
+
+    const qint16 SlotCount;
+
+    // Transfer time-out in seconds, written by the dispatcher.
+    qint32 Tout = 60;
+    // The transfer record, written only by GetRequestDATA.
+    qint32 Ttime = 0;
+    QByteArray TGdata;
+    QString TGhead;
+    QString TGurl;
+
+    // Cancels every transfer, frees every slot with an empty record and gives
+    // every component the current proxy, time-out and largest body size
+    // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 2 GiB).
+    // Always true.
+    bool EngineInit();
+
+    // Places `address` on the lowest free slot and starts its GET; the slot
+    // number, or -1 when every slot is taken.
+    qint32 RequestURL(const QString& address);
+
+    // Hands one held result over into the transfer record and frees its slot
+    // (the slot number); else times out overdue transfers and answers -1
+    // while some slot is in use or held, -2 when all are free.
+    qint32 GetRequestDATA();
+
+    const StatusRows& Rows() const { return rows_; }
+    const SlotArrays& Slots() const { return slots_; }
+    qint32 NextPoll() const { return nextPoll_; }
+    const platform::Inet& Inet(int index) const { return *inets_.at(index); }
+
+  private:
+    void Inet_StateChanged(int index, int state);
+    void OnConnecting(int index);
+    void OnError(int index);
+    void OnCompleted(int index);
+    // "ERR:" + the code in decimal + CR LF + the text.
+    static QString ErrorText(int code, const QString& info);
+    // Records `errorText` as the slot's held result with an empty body.
+    void RecordError(int index, const QString& errorText);
+    // Cancels the slot's component and waits until it stops; false when the
+    // slot's transfer was replaced while waiting.
+    bool CancelAndWait(int index, std::uint64_t serial);
+    bool StillCurrent(int index, std::uint64_t serial) const { return serials_[index] == serial; }
+    void ResetSlot(int index);
+    void Configure(platform::Inet& inet);
+    QString RefererFor(const QString& address) const;
+    void HandOver(int slot);
+    void TimeOut(int slot);
+
+    const storage::SettingsFile& settings_;
+    const platform::RowList& linkOrigins_;
+    TickSource ticks_;
+    std::vector<std::unique_ptr<platform::Inet>> inets_;
+    SlotArrays slots_;
+    std::vector<std::uint64_t> serials_;
+    qint32 nextPoll_ = 1;
+    StatusRows rows_;
+};
+
+}  // namespace transfer

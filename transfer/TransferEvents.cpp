@@ -1,0 +1,113 @@
+#include <algorithm>
+
+#include "platform/EventLoop.h"
+#include "platform/Inet.h"
+#include "platform/Tick.h"
+#include "transfer/TransferEngine.h"
+
+namespace transfer {
+
+namespace {
+
+constexpr int kChunkSize = 1024;
+
+}  // namespace
+
+QString TransferEngine::ErrorText(int code, const QString& info) {
+    return "ERR:" + QString::number(code) + "\r\n" + info;
+}
+
+void TransferEngine::Inet_StateChanged(int index, int state) {
+    slots_.InetState[index] = qint16(state);
+    rows_.SetText(index, Column::StateLabel, SockText(index, QString::number(state)));
+    switch (state) {
+        case 3:
+            OnConnecting(index);
+            break;
+        case 11:
+            OnError(index);
+            break;
+        case 12:
+            OnCompleted(index);
+            break;
+        default:
+            break;
+    }
+}
+
+void TransferEngine::OnConnecting(int index) {
+    // A tick of 0 would read as "not timed".
+    slots_.StartTick[index] = std::max<std::uint32_t>(ticks_(), 1);
+    slots_.ByteCount[index] = 0;
+}
+
+void TransferEngine::OnError(int index) {
+    const std::uint64_t serial = serials_[index];
+    const platform::Inet& inet = *inets_[index];
+    const QString errorText = ErrorText(inet.ResponseCode(), inet.ResponseInfo());
+    slots_.SlotHead[index] = errorText;
+    if (!CancelAndWait(index, serial)) {
+        return;
+    }
+    RecordError(index, errorText);
+}
+
+void TransferEngine::RecordError(int index, const QString& errorText) {
+    slots_.SlotHead[index] = errorText;
+    slots_.SlotData[index].clear();
+    slots_.StartTick[index] = 0;
+    slots_.EndTick[index] = 0;
+    slots_.ElapsedMs[index] = 0;
+    rows_.Set(index, Column::AITLabel, QStringLiteral("エラー"), kFaultColour);
+    rows_.SetColour(index, Column::ByteLabel, kHeldColour);
+    rows_.SetColour(index, Column::URLLabel, kHeldColour);
+    slots_.SlotStatus[index] = 2;
+}
+
+void TransferEngine::OnCompleted(int index) {
+    const std::uint64_t serial = serials_[index];
+    platform::Inet& inet = *inets_[index];
+    QByteArray& data = slots_.SlotData[index];
+    qint32& byteCount = slots_.ByteCount[index];
+    // The body is taken out in pieces with a yield after each, so other
+    // slots' events and the engine's own methods run in between; after each
+    // yield the transfer may have been reset, timed out or replaced.
+    // The pieces are counted as they are read and handed over together at
+    // the end: nothing reads a slot's body before its transfer is held.
+    data.clear();
+    inet.ReadChunk(kChunkSize);
+    byteCount += kChunkSize;
+    for (bool finished = false; !finished;) {
+        platform::Yield();
+        if (!StillCurrent(index, serial)) {
+            return;
+        }
+        finished = inet.ReadChunk(kChunkSize) == 0;
+        byteCount += kChunkSize;
+        rows_.SetText(index, Column::ByteLabel, QString::number(byteCount) + " byte");
+    }
+    data = inet.BodyRead();
+
+    const std::uint32_t start = slots_.StartTick[index];
+    slots_.EndTick[index] = ticks_();
+    slots_.ElapsedMs[index] =
+        start != 0 ? qint32(platform::TickDiff(slots_.EndTick[index], start)) : 0;
+    slots_.StartTick[index] = 0;
+    slots_.SlotHead[index] = inet.GetHeader();
+    if (!CancelAndWait(index, serial)) {
+        return;
+    }
+    rows_.Set(index, Column::AITLabel, QStringLiteral("保持中"), kHeldColour);
+    rows_.Set(index, Column::ByteLabel, QStringLiteral("Full"), kHeldColour);
+    rows_.SetColour(index, Column::URLLabel, kHeldColour);
+    slots_.SlotStatus[index] = 2;
+}
+
+bool TransferEngine::CancelAndWait(int index, std::uint64_t serial) {
+    platform::Inet& inet = *inets_[index];
+    inet.Cancel();
+    platform::WaitUntil([&inet] { return !inet.StillExecuting(); });
+    return StillCurrent(index, serial);
+}
+
+}  // namespace transfer

@@ -1,0 +1,71 @@
+#include "platform/EventLoop.h"
+#include "platform/Inet.h"
+#include "platform/Tick.h"
+#include "transfer/TransferEngine.h"
+
+namespace transfer {
+
+qint32 TransferEngine::GetRequestDATA() {
+    if (++nextPoll_ > SlotCount) {
+        nextPoll_ = 1;
+    }
+    for (int visited = 0, slot = nextPoll_; visited < SlotCount; ++visited) {
+        platform::Yield();
+        if (!inets_[slot]->StillExecuting() && slots_.SlotStatus[slot] == 2) {
+            HandOver(slot);
+            return slot;
+        }
+        slot = slot % SlotCount + 1;
+    }
+
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        platform::Yield();
+        const std::uint32_t start = slots_.StartTick[slot];
+        const qint64 limitMs = qint64(Tout) * 1000 + 500;
+        if (start != 0 && qint64(platform::TickDiff(ticks_(), start)) > limitMs) {
+            TimeOut(slot);
+        }
+    }
+
+    Ttime = 0;
+    TGdata.clear();
+    TGhead.clear();
+
+    bool busy = false;
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        platform::Yield();
+        busy = busy || slots_.SlotStatus[slot] > 0;
+    }
+    return busy ? -1 : -2;
+}
+
+void TransferEngine::HandOver(int slot) {
+    Ttime = slots_.ElapsedMs[slot];
+    TGdata = slots_.SlotData[slot];
+    TGhead = slots_.SlotHead[slot];
+    TGurl = rows_.Label(slot, Column::URLLabel).text;
+    rows_.SetText(slot, Column::StateLabel, SockText(slot, "(NONE)"));
+    rows_.Set(slot, Column::AITLabel, QStringLiteral("待機中"), kBlack);
+    rows_.Set(slot, Column::ByteLabel, QStringLiteral("0 byte"), kBlack);
+    rows_.Set(slot, Column::URLLabel, QStringLiteral("(NONE)"), kBlack);
+    slots_.SlotStatus[slot] = 0;
+}
+
+void TransferEngine::TimeOut(int slot) {
+    // A reading loop of this transfer that is suspended in a yield gives up.
+    const std::uint64_t serial = ++serials_[slot];
+    if (!CancelAndWait(slot, serial)) {
+        return;
+    }
+    slots_.SlotHead[slot] = QStringLiteral("ERR:TimeOut");
+    slots_.SlotStatus[slot] = 2;
+    rows_.Set(slot, Column::AITLabel, QStringLiteral("TimeOut"), kFaultColour);
+    rows_.SetColour(slot, Column::ByteLabel, kBlack);
+    rows_.SetColour(slot, Column::URLLabel, kHeldColour);
+    slots_.SlotData[slot].clear();
+    slots_.StartTick[slot] = 0;
+    slots_.EndTick[slot] = 0;
+    slots_.ElapsedMs[slot] = 0;
+}
+
+}  // namespace transfer
