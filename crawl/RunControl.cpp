@@ -7,6 +7,8 @@
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
 
+#include <cmath>
+
 namespace crawl {
 
 namespace {
@@ -49,9 +51,10 @@ void RunControl::Command2_Click() {
         actions_.showPageSettings();
         return;
     }
-    // A time-out that is missing, 0 or not a number is stored as "10"; the
-    // press does nothing else.
-    if (settings_.ReadIni("CONF", "TIMEOUT", "0").trimmed().toDouble() == 0) {
+    // A time-out that is missing, 0 or not a number ("nan" and "inf" included)
+    // is stored as "10"; the press does nothing else.
+    const double timeOut = settings_.ReadIni("CONF", "TIMEOUT", "0").trimmed().toDouble();
+    if (!std::isfinite(timeOut) || timeOut == 0) {
         settings_.WriteIni("CONF", "TIMEOUT", "10");
         return;
     }

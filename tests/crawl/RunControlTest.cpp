@@ -37,7 +37,8 @@ TEST_F(RunControlTest, WithoutAPageListThePressAsksForAPage) {
 }
 
 TEST_F(RunControlTest, APressWithoutATimeOutOnlyStoresTen) {
-    for (const QString& stored : {QString(), QStringLiteral("0"), QStringLiteral("abc")}) {
+    for (const QString& stored : {QString(), QStringLiteral("0"), QStringLiteral("abc"),
+                                  QStringLiteral("nan"), QStringLiteral("inf")}) {
         if (stored.isEmpty()) {
             settings.DeleteIniSection("CONF");
         } else {
