@@ -8,6 +8,9 @@ namespace crawl {
 PageLoader::PageLoader(platform::CurlMulti& multi, QObject* parent)
     : QObject(parent), browser_(multi) {
     bound_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, which would cut a load off
+    // before the full time-out the user set.
+    bound_.setTimerType(Qt::PreciseTimer);
     // A load past its bound is given up, so it cannot complete later with
     // the error document of its own time-out.
     connect(&bound_, &QTimer::timeout, this, [this] {

@@ -1,5 +1,7 @@
 #include "ScanFixture.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using Rows = std::vector<QStringList>;
@@ -110,8 +112,12 @@ TEST_F(ScanTest, PagesThatListNothing) {
 
 TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
     Set("CONF", "TIMEOUT", "1");
+    QElapsedTimer clock;
+    clock.start();
     scan.ScanPage("slow", Site("slow.html"));
 
+    // Not before the full second the setting gives.
+    EXPECT_GE(clock.elapsed(), 995);
     EXPECT_EQ(Count("/hold/h1.jpg.htm"), 1);
     EXPECT_EQ(RowsOf(scan.ListView2()),
               (Rows{{Site("files/after.zip"), Site("slow.html"), Site("slow.html")}}));
