@@ -61,6 +61,21 @@ TEST_F(EngineTest, TheByteLabelCountsReadsOf1024AndTheBodyIsKeptWhole) {
     }
 }
 
+// The time of a transfer runs from its connecting to its end: a server that
+// answers 300 ms after the request came gives about that, or more.
+TEST_F(EngineTest, TheTimeOfATransferCoversTheServersDelay) {
+    Load();
+    ASSERT_EQ(engine->RequestURL(server.Url("/hold")), 1);
+    ASSERT_TRUE(WaitForHolds(1));
+    QTimer::singleShot(300, Qt::PreciseTimer, [this] { released = true; });
+    ASSERT_TRUE(WaitForStatus(1, 2));
+    const qint32 elapsed = engine->Slots().ElapsedMs[1];
+    EXPECT_GE(elapsed, 290);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_EQ(engine->TGdata, "late");
+    EXPECT_EQ(engine->Ttime, elapsed);
+}
+
 TEST_F(EngineTest, AnErrorIsHeldWithCodeAndTextAndAnEmptyBody) {
     Load();
     const QString address = RefusedAddress();
