@@ -80,6 +80,9 @@ class WebBrowserTest : public testing::Test {
             reply.set_content(std::string(33 * 1024 * 1024, 'x'), "text/html");
         });
         pages["dir/list.html"] = {"<a href=x.jpg>x</a><a href=../y.jpg>y</a>", "text/html"};
+        pages["dir/based.html"] = {
+            "<head><base href=/page/other/></head><a href=z.jpg>z</a><a href=../w.jpg>w</a>",
+            "text/html"};
         server.Start();
     }
 
@@ -121,12 +124,17 @@ TEST_F(WebBrowserTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
     }
 }
 
-TEST_F(WebBrowserTest, FollowsRedirectsAndResolvesAgainstTheFinalAddress) {
+TEST_F(WebBrowserTest, FollowsRedirectsAndResolvesAgainstTheFinalAddressOrTheBase) {
     Load(server.Url("/moved"));
     EXPECT_EQ(completed, QStringList{server.Url("/page/dir/list.html")});
     ASSERT_EQ(browser.Document().Anchors().size(), 2);
     EXPECT_EQ(browser.Document().Anchors()[0].href, server.Url("/page/dir/x.jpg"));
     EXPECT_EQ(browser.Document().Anchors()[1].href, server.Url("/page/y.jpg"));
+
+    Load(server.Url("/page/dir/based.html"));
+    ASSERT_EQ(browser.Document().Anchors().size(), 2);
+    EXPECT_EQ(browser.Document().Anchors()[0].href, server.Url("/page/other/z.jpg"));
+    EXPECT_EQ(browser.Document().Anchors()[1].href, server.Url("/page/w.jpg"));
 }
 
 TEST_F(WebBrowserTest, ReadsJapanesePagesInTheirCharset) {
