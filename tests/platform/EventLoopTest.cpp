@@ -57,10 +57,14 @@ TEST(WaitUntil, GivesUpAfterItsTimeout) {
 TEST(WaitForNextEvent, ReturnsWhenAnEventRanOrTheBoundPassed) {
     bool ran = false;
     QTimer::singleShot(5, [&] { ran = true; });
-    while (!ran) {
-        platform::WaitForNextEvent(1000);
+    const std::uint32_t first = GetTickCount();
+    // A few passes at most: other events may wake a wait before the timer's.
+    for (int pass = 0; pass < 3 && !ran; ++pass) {
+        platform::WaitForNextEvent(3000);
     }
     EXPECT_TRUE(ran);
+    // Woken by the timer's event, not by the end of the bound.
+    EXPECT_LT(TickDiff(GetTickCount(), first), 2500u);
 
     const std::uint32_t start = GetTickCount();
     platform::WaitForNextEvent(20);
