@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,6 +22,7 @@
 #include "TestHttpServer.h"
 #include "mainwindow/Session.h"
 #include "platform/EventLoop.h"
+#include "platform/Inet.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
 
@@ -153,6 +158,40 @@ TEST(Form1, TrayIconPutsTheWindowsAwayAndBringsThemBack) {
         EXPECT_FALSE(form.isMinimized());
         EXPECT_FALSE(form.StatusWindow().isVisible());
     }
+}
+
+// Closing the window resets the engine, so no transfer goes on; both ways of
+// ending take the tray icon away.
+TEST(Form1, EndingResetsTheEngineOnCloseAndRemovesTheTrayIcon) {
+    std::atomic<bool> released{false};
+    TestHttpServer server;
+    server.Server().Get("/hold", [&](const httplib::Request&, httplib::Response& response) {
+        while (!released) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        response.set_content("late", "text/plain");
+    });
+    server.Start();
+    {
+        Window window;
+        Form1& form = window.form;
+        form.show();
+        EXPECT_TRUE(form.Tray().Visible());
+        ASSERT_EQ(window.session.Engine.RequestURL(server.Url("/hold")), 1);
+        EXPECT_EQ(window.session.Engine.Slots().SlotStatus.at(1), 1);
+
+        form.close();
+        EXPECT_EQ(window.session.Engine.Slots().SlotStatus.at(1), 0);
+        EXPECT_FALSE(window.session.Engine.Inet(1).StillExecuting());
+        EXPECT_FALSE(form.Tray().Visible());
+    }
+    {
+        Window window;
+        window.form.show();
+        window.form.MenuItem("mnuEnd")->trigger();
+        EXPECT_FALSE(window.form.Tray().Visible());
+    }
+    released = true;
 }
 
 TEST(Form1, TheLogShowsItsRecordsAndEmptiesPastItsLimit) {
