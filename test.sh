@@ -10,8 +10,8 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # Every test again in a build with AddressSanitizer (leak checking on) and
 # UndefinedBehaviorSanitizer, at -O1 for a quick build: the first finding ends
-# its test with a failure. Leaks inside other libraries are suppressed in
-# tests/lsan.supp.
+# its test with a failure. A leak inside another project's library would be
+# suppressed in tests/lsan.supp, which lists none today.
 # A leak's stack may stop inside a library built without frame pointers
 # (libcurl); to follow it down to our caller, run that test again with
 # ASAN_OPTIONS=fast_unwind_on_malloc=0 added, which makes every allocation

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include <QUrl>
+
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -114,7 +116,10 @@ TEST_F(UpdateNoticeTest, AnAddressThatCannotBeLoadedGivesNeitherNoticeNorMessage
     gone.Start();
     const QString closedPort = gone.Url("/version");
     gone.Stop();
-    for (const QString& address : {closedPort, QStringLiteral("file:///etc/hostname")}) {
+    // A local file that would give a notice if it were read.
+    folder.Write("version.txt", "version #9.9.9#");
+    const QString localFile = QUrl::fromLocalFile(folder.File("version.txt")).toString();
+    for (const QString& address : {closedPort, localFile}) {
         SCOPED_TRACE(address.toStdString());
         PointAt(address);
         mainwindow::UpdateNotice notice(settings, multi, dialogs, 30'000);
