@@ -100,6 +100,32 @@ TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
     EXPECT_EQ(entryList.Count(), 0);
 }
 
+// With one slot two failing addresses take turns, so the first is given up
+// while the second is still queued: the second keeps its own retries, and a
+// later run starts the first with fresh ones.
+TEST_F(DispatcherTest, GivingUpAnAddressLeavesTheOthersQueuedAndALaterRunStartsItAfresh) {
+    ASSERT_TRUE(settings.WriteIni("CONNECTION", "NUM", "1"));
+    transfer::TransferEngine oneSlot{settings, multi, linkOrigins};
+    dispatch::Dispatcher oneSlotDispatcher{oneSlot,    settings,      entryList,
+                                           candidates, timeOutText,   minuteCount,
+                                           log,        folder.Path(), [] { return kNow; }};
+    ScriptedServer resetting("", ScriptedServer::End::Reset);
+    const QString first = resetting.Url("/d.jpg");
+    const QString second = resetting.Url("/e.jpg");
+    entryList.Add({first, "Pics"});
+    entryList.Add({second, "Pics"});
+    oneSlotDispatcher.StartSW_Click();
+    EXPECT_EQ(resetting.accepted.load(), 8);
+    EXPECT_EQ(log.Text().count("\tOut"), 2);
+    EXPECT_TRUE(log.Text().contains("\t\tOut" + dispatch::FormatDuration(0) + "(ms)\t" + second));
+
+    entryList.Add({first, "Pics"});
+    oneSlotDispatcher.StartSW_Click();
+    EXPECT_EQ(resetting.accepted.load(), 12);
+    EXPECT_EQ(log.Text().count("Retryに追加　残り:2"), 3);
+    EXPECT_EQ(oneSlotDispatcher.TryList().Count(), 0);
+}
+
 TEST_F(DispatcherTest, RetryZeroFetchesTwice) {
     settings.WriteIni("CONF", "RETRY", "0");
     ScriptedServer resetting("", ScriptedServer::End::Reset);
