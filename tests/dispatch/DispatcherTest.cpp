@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "ScriptedServer.h"
 #include "TempFolder.h"
@@ -158,6 +161,34 @@ TEST_F(DispatcherTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
     EXPECT_EQ(text.count("保存できませんでした: "), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(folder.Path() + "blocked/x.jpg"));
     EXPECT_EQ(folder.Read("blocked"), "a file, not a folder");
+}
+
+// A full disk or the file-size limit refuses a save halfway: the failure is a
+// record, no part file stays, and the next file is saved. The limit is set on
+// this process for the run only; nothing else here writes a file meanwhile.
+TEST_F(DispatcherTest, ASaveRefusedHalfwayIsLoggedLeavesNoPartAndTheRunGoesOn) {
+    TestHttpServer big;
+    big.Server().Get("/big.jpg", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(100000, 'x'), "image/jpeg");
+    });
+    big.Start();
+    dispatcher.SavePathTemplate = "%App%\\saved\\";
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{10000, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Run({{big.Url("/big.jpg"), "Pics"}});
+    Run({{Url("/files/x.jpg"), "Pics"}});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains("保存できませんでした: " + folder.Path() + "saved/big.jpg"))
+        << text.toStdString();
+    EXPECT_EQ(QDir(folder.File("saved")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"x.jpg"});
+    EXPECT_EQ(folder.Read("saved/x.jpg"), "bytes of x.jpg");
 }
 
 TEST_F(DispatcherTest, EndOfRunResetsTheEngineClearsCandidatesAndWrapsTheMinuteCount) {
