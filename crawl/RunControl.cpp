@@ -73,7 +73,9 @@ void RunControl::Stop() {
 
 void RunControl::Start() {
     caption_ = QStringLiteral("停止");
-    timer_.start();
+    if (scheduled_) {
+        timer_.start();
+    }
     emit Changed();
 
     const QStringList names = ReadPageNames();

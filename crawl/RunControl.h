@@ -44,7 +44,9 @@ class RunControl : public QObject {
 
     // "開始" while stopped, "停止" while running.
     const QString& Command2Caption() const { return caption_; }
-    bool Running() const { return timer_.isActive(); }
+    // Started by a press and not stopped since.
+    bool Running() const { return caption_ == QStringLiteral("停止"); }
+    bool Ticking() const { return timer_.isActive(); }
     const QStringList& PageNames() const { return pageNames_; }
     // The schedule counter; the dispatcher sets it back past 100000.
     std::int32_t& MinuteCount() { return minuteCount_; }
@@ -55,6 +57,10 @@ class RunControl : public QObject {
     // Makes Timer1 fire every `ms` milliseconds instead of every kTickMs; only
     // tests and benchmarks shorten the schedule this way.
     void SetTickInterval(int ms) { timer_.setInterval(ms); }
+    // Without the schedule a start press runs its start pass and dispatch
+    // only and Timer1 never ticks: one run from the command line must not
+    // scan its pages again while it downloads.
+    void SetScheduled(bool scheduled) { scheduled_ = scheduled; }
 
   signals:
     void Changed();  // caption or a status panel text
@@ -70,6 +76,7 @@ class RunControl : public QObject {
     platform::UserDialogs& dialogs_;
     Actions actions_;
     QTimer timer_;
+    bool scheduled_ = true;
     QString caption_ = QStringLiteral("開始");
     QStringList pageNames_;
     std::int32_t minuteCount_ = 0;

@@ -31,8 +31,9 @@ class StderrDialogs : public platform::UserDialogs {
 };
 
 // For tests and benchmarks only: a whole number of milliseconds above 0 in
-// this variable replaces the schedule's minute in --headless, so that many
-// ticks pass in a short run. Unset, the schedule ticks once a minute.
+// this variable replaces the schedule's minute, so that many ticks pass in a
+// short run of --headless (--once keeps no schedule). Unset, the schedule
+// ticks once a minute.
 constexpr char kTestTickVariable[] = "PIKOMIKE_TEST_TICK_MS";
 
 int signalPipe[2] = {-1, -1};
@@ -132,13 +133,13 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
         dialogs.ShowMessage(QStringLiteral("ページを追加してください。"));
         return 1;
     }
-    if (commandLine.mode == CommandLine::Mode::Headless) {
-        if (const int tickMs = qEnvironmentVariableIntValue(kTestTickVariable); tickMs > 0) {
-            session.RunControl.SetTickInterval(tickMs);
-        }
+    if (const int tickMs = qEnvironmentVariableIntValue(kTestTickVariable); tickMs > 0) {
+        session.RunControl.SetTickInterval(tickMs);
     }
     if (commandLine.mode == CommandLine::Mode::Headless) {
         QuitOnTermination();
+    } else {
+        session.RunControl.SetScheduled(false);
     }
     session.RunControl.Command2_Click();
     if (!session.RunControl.Running()) {

@@ -60,6 +60,7 @@ TEST_F(RunControlTest, StartScansEveryPageOnceThenDispatchesAndStopOnlyStopsTheT
     control.Command2_Click();
     EXPECT_EQ(control.Command2Caption(), "停止");
     EXPECT_TRUE(control.Running());
+    EXPECT_TRUE(control.Ticking());
     EXPECT_EQ(dialogs.messages, QStringList{"Pics\r\nNews, daily\r\n"});
     EXPECT_EQ(Count("/site/elsewhere.html"), 1);
     EXPECT_EQ(Count("/site/direct.html"), 1);
@@ -69,6 +70,7 @@ TEST_F(RunControlTest, StartScansEveryPageOnceThenDispatchesAndStopOnlyStopsTheT
     control.Command2_Click();
     EXPECT_EQ(control.Command2Caption(), "開始");
     EXPECT_FALSE(control.Running());
+    EXPECT_FALSE(control.Ticking());
     EXPECT_EQ(engineInits, 2);
     EXPECT_EQ(Count("/site/direct.html"), 1);
 }

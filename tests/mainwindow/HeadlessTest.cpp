@@ -53,7 +53,7 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun Pikomike(const QStringList& arguments) {
+ProcessRun Pikomike(const QStringList& arguments, const QString& tickMs = {}) {
     QProcess process;
     process.setProgram(PIKOMIKE_EXECUTABLE);
     process.setArguments(arguments);
@@ -61,6 +61,9 @@ ProcessRun Pikomike(const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
+    if (!tickMs.isEmpty()) {
+        environment.insert("PIKOMIKE_TEST_TICK_MS", tickMs);
+    }
     process.setProcessEnvironment(environment);
     process.start();
     process.waitForFinished(60000);
@@ -110,6 +113,38 @@ TEST(Headless, OnceScansDownloadsPrintsTheLogAndExits) {
     EXPECT_TRUE(run.err.contains("Pictures\r\nDaily news\r\n"))
         << run.err.toStdString();                              // the start box
     EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10");  // the first press stored it
+}
+
+// One run keeps no schedule: while its download takes many ticks of a
+// shortened minute, the page with an interval of one minute is not scanned
+// again, so its file is not fetched again.
+TEST(Headless, OnceScansEachPageOnlyOnceHoweverLongItsRunTakes) {
+    std::atomic<int> pageLoads{0};
+    std::atomic<int> fileLoads{0};
+    TestHttpServer server;
+    server.Server().Get("/page.html", [&](const httplib::Request&, httplib::Response& response) {
+        ++pageLoads;
+        response.set_content(R"(<a href="slow.jpg">slow</a>)", "text/html");
+    });
+    server.Server().Get("/slow.jpg", [&](const httplib::Request&, httplib::Response& response) {
+        ++fileLoads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        response.set_content("slow body", "image/jpeg");
+    });
+    server.Start();
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", "Every minute");
+    settings.WriteIni("Every minute", "URL", server.Url("/page.html"));
+    settings.WriteIni("Every minute", "INTERVAL", "1");
+    settings.WriteIni("CONF", "TIMEOUT", "10");
+    settings.WriteIni("Default", "SavePath", "%App%\\");
+
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()}, "20");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(pageLoads.load(), 1);
+    EXPECT_EQ(fileLoads.load(), 1);
+    EXPECT_EQ(folder.Read("slow.jpg"), "slow body");
 }
 
 TEST(Headless, ExitStatusSaysWhatHappened) {
