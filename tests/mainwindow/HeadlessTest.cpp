@@ -53,6 +53,15 @@ struct ProcessRun {
     QString err;
 };
 
+// Registers a page in the program folder as the page settings dialog does.
+void RegisterPage(const TempFolder& folder, const QString& name, const QString& address,
+                  const QString& interval) {
+    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", name);
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    settings.WriteIni(name, "URL", address);
+    settings.WriteIni(name, "INTERVAL", interval);
+}
+
 ProcessRun Pikomike(const QStringList& arguments, const QString& tickMs = {}) {
     QProcess process;
     process.setProgram(PIKOMIKE_EXECUTABLE);
@@ -90,13 +99,8 @@ TEST(Headless, OnceScansDownloadsPrintsTheLogAndExits) {
 
     TempFolder folder;
     const storage::SettingsFile settings(folder.Path(), "pikomike");
-    const storage::PageList pages(folder.Path());
-    for (const auto& [name, path] :
-         {std::pair{"Pictures", "/pics.html"}, {"Daily news", "/news.html"}}) {
-        pages.AccessPageList({}, {}, "NEW", name);
-        settings.WriteIni(name, "URL", server.Url(path));
-        settings.WriteIni(name, "INTERVAL", "10");
-    }
+    RegisterPage(folder, "Pictures", server.Url("/pics.html"), "10");
+    RegisterPage(folder, "Daily news", server.Url("/news.html"), "10");
     settings.WriteIni("Default", "SavePath", "%App%\\saved\\%Title%\\");
 
     const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
@@ -134,9 +138,7 @@ TEST(Headless, OnceScansEachPageOnlyOnceHoweverLongItsRunTakes) {
     server.Start();
     TempFolder folder;
     const storage::SettingsFile settings(folder.Path(), "pikomike");
-    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", "Every minute");
-    settings.WriteIni("Every minute", "URL", server.Url("/page.html"));
-    settings.WriteIni("Every minute", "INTERVAL", "1");
+    RegisterPage(folder, "Every minute", server.Url("/page.html"), "1");
     settings.WriteIni("CONF", "TIMEOUT", "10");
     settings.WriteIni("Default", "SavePath", "%App%\\");
 
@@ -195,9 +197,7 @@ TEST(Headless, HeadlessTerminatedDuringTheFirstPassFinishesItAndExits) {
     server.Start();
     TempFolder folder;
     const storage::SettingsFile settings(folder.Path(), "pikomike");
-    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", "Pictures");
-    settings.WriteIni("Pictures", "URL", server.Url("/page.html"));
-    settings.WriteIni("Pictures", "INTERVAL", "10");
+    RegisterPage(folder, "Pictures", server.Url("/page.html"), "10");
     settings.WriteIni("CONF", "TIMEOUT", "20");
 
     QProcess process;
