@@ -136,6 +136,16 @@ TEST_F(InetTest, HeaderTextIsTheFinalResponseWithItsStatusLine) {
     EXPECT_TRUE(header.contains("X-Test: yes\r\n"));
     EXPECT_FALSE(header.contains("302"));
     EXPECT_EQ(slot.ReadBody(), "abcde");
+
+    // Byte for byte: odd blanks, a Latin-1 byte and the empty end line stay.
+    const std::string block =
+        "HTTP/1.1 200 OK\r\nX-Odd:  two  blanks \r\nContent-Length: 3\r\n"
+        "X-Latin: caf\xe9\r\n\r\n";
+    ScriptedServer scripted(block + "abc", ScriptedServer::End::Close);
+    Slot exact(multi, 2);
+    ASSERT_TRUE(exact.Run(scripted.Url("/exact")));
+    EXPECT_EQ(exact.inet.GetHeader(), QString::fromLatin1(block));
+    EXPECT_EQ(exact.ReadBody(), "abc");
 }
 
 TEST_F(InetTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
