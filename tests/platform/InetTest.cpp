@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -215,7 +216,7 @@ TEST_F(InetTest, RedirectsToOtherSchemesFail) {
     EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
-TEST_F(InetTest, NamedProxyReceivesTheAbsoluteAddress) {
+TEST_F(InetTest, NamedOrEnvironmentProxyReceivesTheAbsoluteAddress) {
     TestHttpServer proxy;
     std::mutex mutex;
     std::string seenTarget;
@@ -232,8 +233,22 @@ TEST_F(InetTest, NamedProxyReceivesTheAbsoluteAddress) {
     ASSERT_TRUE(slot.Run("http://files.example.invalid/a.jpg"));
     EXPECT_EQ(slot.states.back(), 12);
     EXPECT_EQ(slot.ReadBody(), "via proxy");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seenTarget, "http://files.example.invalid/a.jpg");
+    }
+
+    // Access type 0 takes the proxy from the environment.
+    const QByteArray proxyAddress =
+        QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toLatin1();
+    ASSERT_EQ(setenv("http_proxy", proxyAddress.constData(), 1), 0);
+    Slot fromEnvironment(proxyMulti, 2);
+    const bool ran = fromEnvironment.Run("http://env.example.invalid/b.jpg");
+    unsetenv("http_proxy");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(fromEnvironment.ReadBody(), "via proxy");
     std::lock_guard lock(mutex);
-    EXPECT_EQ(seenTarget, "http://files.example.invalid/a.jpg");
+    EXPECT_EQ(seenTarget, "http://env.example.invalid/b.jpg");
 }
 
 TEST_F(InetTest, SixteenTransfersToOneHostRunAtOnce) {
