@@ -216,6 +216,29 @@ TEST_F(InetTest, RedirectsToOtherSchemesFail) {
     EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
+TEST_F(InetTest, TenRedirectsAreFollowedAndAnEleventhFails) {
+    TestHttpServer hops;
+    hops.Server().Get(R"(/hop/(\d+))",
+                      [](const httplib::Request& request, httplib::Response& response) {
+                          const int left = std::stoi(request.matches[1]);
+                          if (left > 0) {
+                              response.set_redirect("/hop/" + std::to_string(left - 1));
+                          } else {
+                              response.set_content("arrived", "text/plain");
+                          }
+                      });
+    hops.Start();
+    CurlMulti hopsMulti;
+    Slot ten(hopsMulti, 1);
+    ASSERT_TRUE(ten.Run(hops.Url("/hop/10")));
+    EXPECT_EQ(ten.states.back(), 12);
+    EXPECT_EQ(ten.ReadBody(), "arrived");
+    Slot eleven(hopsMulti, 2);
+    ASSERT_TRUE(eleven.Run(hops.Url("/hop/11")));
+    EXPECT_EQ(eleven.states.back(), 11);
+    EXPECT_EQ(eleven.inet.ResponseCode(), int(CURLE_TOO_MANY_REDIRECTS));
+}
+
 TEST_F(InetTest, NamedOrEnvironmentProxyReceivesTheAbsoluteAddress) {
     TestHttpServer proxy;
     std::mutex mutex;
