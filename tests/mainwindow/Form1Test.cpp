@@ -80,6 +80,10 @@ TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(form.TryList()->model()->columnCount(), 2);
     EXPECT_TRUE(form.EntryList()->isColumnHidden(1));
     EXPECT_EQ(form.statusBar()->height(), 18);
+    // A client area of 8430 x 6240 twips below the menu bar.
+    form.show();
+    EXPECT_EQ(form.width(), 562);
+    EXPECT_EQ(form.height() - form.menuBar()->height(), 416);
 }
 
 TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
