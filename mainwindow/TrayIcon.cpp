@@ -15,14 +15,15 @@ TrayIcon::TrayIcon(QWidget& mainWindow, QWidget& statusWindow, QMenu& menu, cons
       icon_(icon),
       available_(QSystemTrayIcon::isSystemTrayAvailable()) {
     icon_.setToolTip(QStringLiteral("ななし"));
-    connect(&icon_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
-                    ShowMainWindow();
-                } else if (reason == QSystemTrayIcon::Context) {
-                    ShowMenu();
-                }
-            });
+    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
+}
+
+void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) {
+        ShowMainWindow();
+    } else if (reason == QSystemTrayIcon::Context) {
+        ShowMenu();
+    }
 }
 
 void TrayIcon::Add() {

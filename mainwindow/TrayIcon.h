@@ -26,6 +26,8 @@ class TrayIcon : public QObject {
     void SetAvailable(bool available) { available_ = available; }
     QString ToolTip() const { return icon_.toolTip(); }
 
+    // A click on the icon: a left one shows the main window, a right one the menu.
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // A left click: the main window only.
     void ShowMainWindow();
     // A right click: the main window in front, then the menu at the pointer.

@@ -157,10 +157,14 @@ TEST(Form1, TrayIconPutsTheWindowsAwayAndBringsThemBack) {
         }
         EXPECT_FALSE(form.mnuTray()->menuAction()->isVisible());
 
-        form.Tray().ShowMainWindow();  // a left click: the main window only
+        form.Tray().OnActivated(QSystemTrayIcon::Trigger);  // a left click: the main window only
         EXPECT_TRUE(form.isVisible());
         EXPECT_FALSE(form.isMinimized());
         EXPECT_FALSE(form.StatusWindow().isVisible());
+
+        form.Tray().OnActivated(QSystemTrayIcon::Context);  // a right click: the menu
+        EXPECT_TRUE(form.mnuTray()->isVisible());
+        form.mnuTray()->hide();
     }
 }
 
