@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 
+#include "mainwindow/LogLimit.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/TrayIcon.h"
 #include "transfer/PInetForm.h"
@@ -218,6 +219,22 @@ TEST(Form1, TheLogShowsItsRecordsAndEmptiesPastItsLimit) {
     window.session.Settings.WriteIni("LOG", "MAX", "many");  // counts as 100000
     window.session.Log.Append("kept");
     EXPECT_EQ(window.form.RichTextBox1()->toPlainText(), "kept");
+}
+
+TEST(LogLimit, AWholeNumberOfCharactersOrElse100000) {
+    const struct {
+        const char* setting;
+        qint64 limit;
+    } cases[] = {
+        {"10", 10},        {" 25 ", 25},
+        {"0", 0},          {"-3", -3},
+        {"many", 100000},  {"1.5", 100000},
+        {"", 100000},      {"4e3", 100000},
+        {"12 34", 100000}, {"99999999999", 99999999999},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mainwindow::LogLimitFrom(QString::fromUtf8(c.setting)), c.limit) << c.setting;
+    }
 }
 
 TEST(Form1, DroppedAddressesAreOfferedForImportAndOtherDropsIgnored) {
