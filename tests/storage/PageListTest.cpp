@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "RestrictedChild.h"
 #include "TempFolder.h"
 
 using storage::PageList;
@@ -51,6 +54,22 @@ TEST_F(PageListTest, RepOfAnUnknownNameRewritesTheSameLinesWithOneMoreEmptyLine)
     folder.Write("config.txt", "Pics\r\n\r\n");
     Do("REP", "", "nope", "xyz");
     EXPECT_EQ(File(), "Pics\r\n\r\n\r\n");
+}
+
+TEST_F(PageListTest, AnUnknownWordRewritesTheLinesAsReadWithOneMoreEmptyLine) {
+    folder.Write("config.txt", "Pics\nNews");
+    EXPECT_EQ(Do("SORT", "ignored"), "");
+    EXPECT_EQ(File(), "Pics\r\nNews\r\n\r\n");
+}
+
+// A failed write is not reported; the old list stays whole and no temporary
+// file is left beside it.
+TEST_F(PageListTest, AFailedRewriteLeavesTheOldListWhole) {
+    folder.Write("config.txt", "Pics\r\n");
+    EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("NEW", "News").isEmpty(); }));
+    EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("WRITE", "Other").isEmpty(); }));
+    EXPECT_EQ(File(), "Pics\r\n");
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
 TEST_F(PageListTest, NamesWithCommasBlanksAndQuotesStayOneLine) {
