@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "QStringPrinter.h"
+#include "RestrictedChild.h"
 #include "TempFolder.h"
 
 using storage::Durability;
@@ -50,6 +51,11 @@ TEST(FileExists, OpensFilesOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(FileExists(c.path), c.expected) << c.path.toStdString();
     }
+    // A file that cannot be read does not count, even though it is there.
+    folder.Write("secret.txt", "x");
+    ASSERT_TRUE(QFile::setPermissions(folder.File("secret.txt"), QFileDevice::WriteOwner));
+    EXPECT_TRUE(
+        InRestrictedChild(folder.Path(), [&] { return !FileExists(folder.File("secret.txt")); }));
 }
 
 TEST(ReplaceAll, ReplacesEveryOccurrenceLeftToRightWithoutOverlap) {
