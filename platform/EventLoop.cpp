@@ -9,7 +9,24 @@
 
 namespace platform {
 
+namespace {
+
+bool shuttingDown = false;
+
+}  // namespace
+
+void BeginShutdown() {
+    shuttingDown = true;
+}
+
+bool ShuttingDown() {
+    return shuttingDown;
+}
+
 void Yield() {
+    if (shuttingDown) {
+        return;
+    }
     // Events posted inside the program (queued calls, component reports) run
     // at every yield. Looking at sockets and timers costs a system call, so a
     // yield that follows the last look within 100 microseconds skips it: a
@@ -24,6 +41,9 @@ void Yield() {
 }
 
 void WaitForNextEvent(std::uint32_t maxMs) {
+    if (shuttingDown) {
+        return;
+    }
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(int(maxMs));
@@ -31,8 +51,8 @@ void WaitForNextEvent(std::uint32_t maxMs) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) {
-    if (done()) {
-        return true;
+    if (done() || shuttingDown) {
+        return done();
     }
     // The idle timer only bounds how long the loop may block; it does no work.
     QTimer wake;
@@ -40,6 +60,9 @@ bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) {
     wake.start(10);
     const std::uint32_t start = GetTickCount();
     while (!done()) {
+        if (shuttingDown) {
+            return false;
+        }
         if (timeoutMs != kWaitForever && TickDiff(GetTickCount(), start) >= timeoutMs) {
             return false;
         }

@@ -23,4 +23,12 @@ void WaitForNextEvent(std::uint32_t maxMs);
 // every 10 ms. Gives up after `timeoutMs` and returns whether `done` held.
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs = kWaitForever);
 
+// Marks the program as ending (its window closed, ぷろぐらむを終了, SIGTERM).
+// From then on Yield and WaitForNextEvent run nothing and WaitUntil returns
+// at once, so that every wait nested in a handler unwinds instead of carrying
+// on scans and downloads for a program that is gone; loops and handlers that
+// would start new work look at ShuttingDown() and end. It cannot be undone.
+void BeginShutdown();
+bool ShuttingDown();
+
 }  // namespace platform

@@ -70,3 +70,27 @@ TEST(WaitForNextEvent, ReturnsWhenAnEventRanOrTheBoundPassed) {
     platform::WaitForNextEvent(20);
     EXPECT_LT(TickDiff(GetTickCount(), start), 2000u);  // bounded, never stuck
 }
+
+// Each test runs in a process of its own, so the shutdown begun here ends
+// nothing but this test.
+TEST(Shutdown, EndsANestedWaitAtOnceAndRunsNoFurtherEvents) {
+    bool innerEnded = false;
+    QTimer::singleShot(20, [&] {
+        // A wait nested inside a handler, for a flag that never comes.
+        innerEnded = !WaitUntil([] { return false; });
+    });
+    QTimer::singleShot(60, [] { platform::BeginShutdown(); });
+    const std::uint32_t start = GetTickCount();
+    EXPECT_FALSE(WaitUntil([] { return false; }));
+    EXPECT_TRUE(innerEnded);
+    EXPECT_LT(TickDiff(GetTickCount(), start), 2000u);
+    EXPECT_TRUE(platform::ShuttingDown());
+
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    Yield();
+    platform::WaitForNextEvent(10);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(WaitUntil([] { return true; }));
+}
