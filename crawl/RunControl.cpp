@@ -85,19 +85,31 @@ void RunControl::Start() {
     }
     dialogs_.ShowMessage(listText);
     for (const QString& name : names) {
+        if (platform::ShuttingDown()) {
+            return;
+        }
         scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
         platform::WaitUntil([this] { return !scan_.ScanBusy(); });
     }
     platform::WaitUntil([this] { return !scan_.ScanBusy(); });
+    if (platform::ShuttingDown()) {
+        return;
+    }
     if (scan_.ListView1().Count() > 0) {
         actions_.startDispatch();
     }
 }
 
 void RunControl::Timer1_Timer() {
+    if (platform::ShuttingDown()) {
+        return;
+    }
     ++minuteCount_;
     int due = 0;
     for (const QString& name : pageNames_) {
+        if (platform::ShuttingDown()) {
+            return;
+        }
         const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
         if (interval != 0 && minuteCount_ % interval == 0) {
             scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
