@@ -2,11 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace storage {
@@ -43,43 +44,47 @@ void ReplaceAll(QString& text, const QString& find, const QString& replacement) 
 }
 
 ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.exists()) {
-        return ReadResult::Missing;
+    // Only an open that says "no such file" means missing. Asking first
+    // whether the file exists would race with another program renaming a new
+    // copy over it, and a read-modify-write would then store a file that
+    // holds nothing but its own change.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
-    if (!OpensForReading(file)) {
+    struct stat status {};
+    bool read = ::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
+    QByteArray content;
+    if (read && S_ISREG(status.st_mode)) {
+        content.reserve(qsizetype(status.st_size));
+    }
+    char buffer[64 * 1024];
+    while (read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, qsizetype(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            read = false;
+        }
+    }
+    ::close(fd);
+    if (!read) {
         return ReadResult::Failed;
     }
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError ? ReadResult::Read : ReadResult::Failed;
-}
-
-namespace {
-
-bool WriteThroughSaveFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        fail();
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit() || fail();
+    bytes = std::move(content);
+    return ReadResult::Read;
 }
 
 // The temporary file is a hidden name beside the target, made afresh: what
 // stands under that name (a stale part, a planted link) is removed, never
-// written through.
-bool WriteThroughRename(const QString& path, const QByteArray& bytes, QString* error) {
+// written through. Every byte must have reached the file (and, when synced,
+// the disk) before the rename; otherwise the old file stays as it was.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         Durability durability) {
     const QFileInfo target(path);
+    const QByteArray targetName = QFile::encodeName(path);
     const QByteArray temporary =
         QFile::encodeName(target.path() + "/." + target.fileName() + ".part");
     const auto fail = [&](int number) {
@@ -95,6 +100,11 @@ bool WriteThroughRename(const QString& path, const QByteArray& bytes, QString* e
         return fail(errno);
     }
     int failure = 0;
+    // A file that is replaced keeps its permissions.
+    struct stat old {};
+    if (::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+    }
     for (qsizetype written = 0; written < bytes.size() && failure == 0;) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno != EINTR) {
@@ -103,10 +113,13 @@ bool WriteThroughRename(const QString& path, const QByteArray& bytes, QString* e
             written += n;
         }
     }
+    if (failure == 0 && durability == Durability::Synced && ::fsync(fd) != 0) {
+        failure = errno;
+    }
     if (::close(fd) != 0 && failure == 0) {
         failure = errno;
     }
-    if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (failure == 0 && ::rename(temporary.constData(), targetName.constData()) != 0) {
         failure = errno;
     }
     if (failure != 0) {
@@ -114,14 +127,6 @@ bool WriteThroughRename(const QString& path, const QByteArray& bytes, QString* e
         return fail(failure);
     }
     return true;
-}
-
-}  // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         Durability durability) {
-    return durability == Durability::Synced ? WriteThroughSaveFile(path, bytes, error)
-                                            : WriteThroughRename(path, bytes, error);
 }
 
 }  // namespace storage

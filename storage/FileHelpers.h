@@ -16,8 +16,8 @@ void ReplaceAll(QString& text, const QString& find, const QString& replacement);
 
 enum class ReadResult { Read, Missing, Failed };
 
-// Reads a whole file. Missing: no file of that name; Failed: it exists but
-// cannot be read (a folder, no access, an I/O error).
+// Reads a whole file. Missing: opening it said there is no file of that name;
+// Failed: any other error (a folder, no access, an I/O error).
 ReadResult ReadFileBytes(const QString& path, QByteArray& bytes);
 
 // Whether a write waits until its bytes are on the disk. Downloads can be
@@ -26,10 +26,11 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes);
 enum class Durability { Synced, LeftToTheSystem };
 
 // Replaces the file's content through a temporary file beside it that is
-// renamed over it, so the file is either the old one or the new one, whole.
-// A failed write leaves no temporary file. On failure `error`, when given,
-// receives the reason. Without waiting for the disk, a symbolic link of that
-// name is itself replaced, never what it points to.
+// renamed over it, so the file is either the old one or the new one, whole:
+// the rename happens only once every byte was written (a full disk or a
+// file-size limit keeps the old file). A failed write leaves no temporary
+// file. On failure `error`, when given, receives the reason. A symbolic link
+// of that name is itself replaced, never what it points to.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          Durability durability = Durability::Synced);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace storage {
 
@@ -29,9 +30,20 @@ class SettingsFile {
     // "[newName]" and rewrites the file with one more empty line at its end.
     bool RenameIniSection(const QString& oldName, const QString& newName) const;
 
+    // Told when a change could not be stored (the file's path and the reason),
+    // once until a later change is stored again: a setting that silently
+    // stays as it was would leave the user guessing.
+    using FailureReport = std::function<void(const QString& path, const QString& reason)>;
+    void SetFailureReport(FailureReport report) { failureReport_ = std::move(report); }
+
   private:
+    bool Rewrite(const QString& path, const QByteArray& text) const;
+    bool Failed(const QString& path, const QString& reason) const;
+
     QString appFolder_;
     QString fileName_;
+    FailureReport failureReport_;
+    mutable bool failureReported_ = false;
 };
 
 }  // namespace storage

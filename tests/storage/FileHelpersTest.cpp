@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 
 #include "QStringPrinter.h"
@@ -97,44 +98,62 @@ TEST(WriteFileAtomically, ReplacesTheWholeFileAndLeavesNothingBeside) {
     }
 }
 
-TEST(WriteFileAtomically, WithoutWaitingForTheDiskLinksAreReplacedNotWrittenThrough) {
-    TempFolder folder;
-    TempFolder elsewhere;
-    elsewhere.Write("target", "must stay");
-    // A link where the file goes, and a link planted where its part is made.
-    ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("a.jpg")));
-    ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File(".b.jpg.part")));
-    for (const char* name : {"a.jpg", "b.jpg"}) {
-        ASSERT_TRUE(WriteFileAtomically(folder.File(name), "new body", nullptr,
-                                        Durability::LeftToTheSystem));
-        EXPECT_EQ(folder.Read(name), "new body");
-        EXPECT_FALSE(QFileInfo(folder.File(name)).isSymLink()) << name;
-    }
-    EXPECT_EQ(elsewhere.Read("target"), "must stay");
-    EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "b.jpg"}));
-}
-
-// A save that the file-size limit refuses halfway (as a full disk would).
-TEST(WriteFileAtomically, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
+TEST(WriteFileAtomically, LinksAreReplacedNotWrittenThrough) {
     for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
         SCOPED_TRACE(int(durability));
         TempFolder folder;
-        folder.Write("a.jpg", "old body");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{100, 100};
-            setrlimit(RLIMIT_FSIZE, &small);
-            _exit(WriteFileAtomically(folder.File("a.jpg"), QByteArray(100000, 'x'), nullptr,
-                                      durability)
-                      ? 1
-                      : 0);
+        TempFolder elsewhere;
+        elsewhere.Write("target", "must stay");
+        // A link where the file goes, and a link planted where its part is made.
+        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("a.jpg")));
+        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File(".b.jpg.part")));
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            ASSERT_TRUE(WriteFileAtomically(folder.File(name), "new body", nullptr, durability));
+            EXPECT_EQ(folder.Read(name), "new body");
+            EXPECT_FALSE(QFileInfo(folder.File(name)).isSymLink()) << name;
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
-        EXPECT_EQ(folder.Read("a.jpg"), "old body");
-        EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
+        EXPECT_EQ(elsewhere.Read("target"), "must stay");
+        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "b.jpg"}));
+    }
+}
+
+TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissions) {
+    TempFolder folder;
+    folder.Write("pikomike.ini", "old");
+    ASSERT_TRUE(QFile::setPermissions(folder.File("pikomike.ini"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(WriteFileAtomically(folder.File("pikomike.ini"), "new"));
+    EXPECT_EQ(QFile::permissions(folder.File("pikomike.ini")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+}
+
+// A write that the file-size limit refuses halfway, as a full disk would: a
+// large body fails in its first write, a small settings file only when its
+// bytes leave the buffers, and both must keep the old file.
+TEST(WriteFileAtomically, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
+    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
+        for (const qsizetype size : {qsizetype(100000), qsizetype(500)}) {
+            SCOPED_TRACE(
+                QString("durability %1, %2 bytes").arg(int(durability)).arg(size).toStdString());
+            TempFolder folder;
+            folder.Write("a.jpg", "old body");
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{100, 100};
+                setrlimit(RLIMIT_FSIZE, &small);
+                _exit(WriteFileAtomically(folder.File("a.jpg"), QByteArray(size, 'x'), nullptr,
+                                          durability)
+                          ? 1
+                          : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
+            EXPECT_EQ(folder.Read("a.jpg"), "old body");
+            EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
+        }
     }
 }

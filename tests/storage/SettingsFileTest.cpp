@@ -1,7 +1,12 @@
 #include "storage/SettingsFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -154,4 +159,84 @@ TEST_F(SettingsFileTest, FailedWritesLeaveTheOldFileWhole) {
     EXPECT_EQ(Ini(), old);
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"pikomike.ini"});
+}
+
+// The file-size limit refuses the write halfway, as a full disk does: the
+// change is small, so its bytes fail only when they leave the buffers.
+TEST_F(SettingsFileTest, AWriteRefusedHalfwayKeepsTheOldBytesAndIsReported) {
+    QByteArray old;
+    for (int page = 0; page < 7; ++page) {
+        old += "[page " + QByteArray::number(page) + "]\r\nURL=http://example.test/" +
+               QByteArray::number(page) + "\r\n";
+    }
+    SetIni(old);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        QString reported;
+        settings.SetFailureReport(
+            [&](const QString& path, const QString& reason) { reported = path + " " + reason; });
+        const bool written = settings.WriteIni("CONF", "TIMEOUT", "10");
+        _exit(!written && reported.startsWith(settings.Path()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail and be reported";
+    EXPECT_EQ(Ini(), old);
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"pikomike.ini"});
+}
+
+TEST_F(SettingsFileTest, AFailureIsReportedOnceUntilAWriteSucceedsAgain) {
+    QStringList reports;
+    settings.SetFailureReport([&](const QString& path, const QString&) { reports << path; });
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("pikomike.ini"));  // a folder cannot be rewritten
+    EXPECT_FALSE(settings.WriteIni("CONF", "TIMEOUT", "10"));
+    EXPECT_FALSE(settings.WriteIni("CONF", "AGENT", "x"));
+    EXPECT_EQ(reports, QStringList{settings.Path()});
+    ASSERT_TRUE(QDir(folder.Path()).rmdir("pikomike.ini"));
+    EXPECT_TRUE(settings.WriteIni("CONF", "TIMEOUT", "10"));
+    ASSERT_TRUE(QDir(folder.Path()).rename("pikomike.ini", "moved"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("pikomike.ini"));
+    EXPECT_FALSE(settings.WriteIni("CONF", "TIMEOUT", "10"));
+    EXPECT_EQ(reports.size(), 2);
+}
+
+// An editor saves the file (a new copy renamed over it) again and again
+// while the program changes one key: every write must start from a whole
+// copy, never from "no file", so no write shortens the file.
+TEST_F(SettingsFileTest, OutsideSavesDuringWritesNeverShortenTheFile) {
+    QByteArray full;
+    for (int page = 0; page < 100; ++page) {
+        full += "[page " + QByteArray::number(page) + "]\r\nURL=http://example.test/" +
+                QByteArray::number(page) + "\r\nINTERVAL=10\r\n";
+    }
+    SetIni(full);
+    const pid_t editor = fork();
+    if (editor == 0) {
+        const QByteArray temporary = QFile::encodeName(folder.File("editor.tmp"));
+        const QByteArray target = QFile::encodeName(settings.Path());
+        for (;;) {
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t n =
+                    ::write(fd, full.constData(), size_t(full.size()));
+                ::close(fd);
+                ::rename(temporary.constData(), target.constData());
+            }
+        }
+    }
+    int shortened = 0;
+    for (int round = 0; round < 2000; ++round) {
+        settings.WriteIni("CONF", "TIMEOUT", QString::number(round));
+        if (Ini().count("[page ") < 100) {
+            ++shortened;
+        }
+    }
+    ::kill(editor, SIGKILL);
+    ::waitpid(editor, nullptr, 0);
+    EXPECT_EQ(shortened, 0);
 }
