@@ -4,6 +4,7 @@
 
 #include "mainwindow/Form1.h"
 #include "mainwindow/Headless.h"
+#include "mainwindow/InstanceLock.h"
 #include "mainwindow/MainProgram.h"
 #include "mainwindow/QtUserDialogs.h"
 #include "platform/LocaleText.h"
@@ -44,6 +45,11 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     mainwindow::QtUserDialogs dialogs;
+    const mainwindow::InstanceLock lock(folderOf());
+    if (lock.Refused()) {
+        dialogs.ShowMessage(lock.RefusalText());
+        return 1;
+    }
     mainwindow::MainProgram program(folderOf(), QCoreApplication::applicationFilePath(), dialogs);
     dialogs.SetParent(&program.Window());
     program.Window().show();

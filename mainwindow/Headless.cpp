@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "mainwindow/InstanceLock.h"
 #include "mainwindow/Session.h"
 #include "platform/LocaleText.h"
 #include "platform/UserDialogs.h"
@@ -75,7 +76,8 @@ QString Usage() {
         "  --folder DIR   keep settings, page list, history and downloads in DIR\n"
         "                 instead of the program's folder\n"
         "  --help         show this text\n"
-        "Exit status: 0 after a run, 1 when there is no page list or nothing could start,\n"
+        "Exit status: 0 after a run, 1 when there is no page list, nothing could start or\n"
+        "another running pikomike holds the folder,\n"
         "2 for bad arguments.\n");
 }
 
@@ -121,6 +123,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
                       const QString& programName) {
     StderrDialogs dialogs;
+    const InstanceLock lock(appFolder);
+    if (lock.Refused()) {
+        dialogs.ShowMessage(lock.RefusalText());
+        return 1;
+    }
     Session session(appFolder, programName, dialogs);
     QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [](const QString& piece) {
         const QByteArray bytes = platform::ToLocal(piece);

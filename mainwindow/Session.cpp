@@ -2,6 +2,7 @@
 
 #include "mainwindow/ExcludedDomainsFile.h"
 #include "mainwindow/LogLimit.h"
+#include "platform/UserDialogs.h"
 #include "storage/AppFolder.h"
 
 namespace mainwindow {
@@ -20,6 +21,10 @@ Session::Session(const QString& appFolder, const QString& programName,
                                             std::move(showPageSettings)}),
       Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
                  RunControl.MinuteCount(), Log, AppFolder, std::move(clock)) {
+    Settings.SetFailureReport([&dialogs](const QString& path, const QString& reason) {
+        dialogs.ShowMessage(QStringLiteral("設定を保存できませんでした: ") + path + "（" + reason +
+                            "）");
+    });
     QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
                      [this] { EnforceLogLimit(Log, Settings); });
 }
