@@ -3,10 +3,13 @@
 #include <QMetaObject>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <new>
 
 #include "platform/CurlMulti.h"
 #include "platform/RequestOptions.h"
+#include "platform/Tick.h"
 
 namespace platform {
 
@@ -21,6 +24,18 @@ constexpr int kErrorCannotStart = 35752;
 // Larger than libcurl's default, so a big body takes fewer wake-ups of the event loop.
 constexpr long kReceiveBufferSize = 256 * 1024;
 
+// libcurl sends a request again when the reused connection it went out on
+// dies before any answer, and takes the next idle connection for it, which
+// may die the same way: left alone it tries up to six times, and each try
+// reaches the server. One re-send gets past a connection that the server
+// closed just as it was reused.
+constexpr int kMaxResends = 1;
+
+// A QTimer takes an int of milliseconds; a longer limit is looked at again.
+int TimerMs(qint64 ms) {
+    return int(std::clamp<qint64>(ms, 1, std::numeric_limits<int>::max()));
+}
+
 bool IsHttpAddress(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
@@ -33,7 +48,11 @@ InetError::InetError(int number, const QString& text)
     : std::runtime_error(text.toStdString()), number_(number) {}
 
 Inet::Inet(CurlMulti& multi, int index, QObject* parent)
-    : QObject(parent), multi_(multi), index_(index), easy_(NewCurlEasy()) {}
+    : QObject(parent), multi_(multi), index_(index), easy_(NewCurlEasy()) {
+    silence_.setSingleShot(true);
+    silence_.setTimerType(Qt::PreciseTimer);
+    connect(&silence_, &QTimer::timeout, this, &Inet::CheckSilence);
+}
 
 Inet::~Inet() {
     multi_.Remove(easy_.get());
@@ -59,6 +78,10 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     connectionOpened_ = false;
     responseStarted_ = false;
     bodyRefused_ = CURLE_OK;
+    lastRedirectCount_ = -1;
+    resends_ = 0;
+    resendRefused_ = false;
+    received_ = 0;
     errorBuffer_[0] = '\0';
 
     url_ = url.toUtf8();
@@ -74,9 +97,6 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
         proxyUrl_ = proxy_.toUtf8();
         curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl_.constData());
     }
-    if (requestTimeout_ > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(requestTimeout_) * 1000L);
-    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
@@ -90,10 +110,15 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
         throw InetError(kErrorCannotStart, "The request could not be started");
     }
     executing_ = true;
+    if (requestTimeout_ > 0) {
+        heardTick_ = GetTickCount();
+        silence_.start(TimerMs(qint64(requestTimeout_) * 1000));
+    }
 }
 
 void Inet::Cancel() {
     multi_.Remove(easy_.get());
+    silence_.stop();
     executing_ = false;
     ++generation_;
     pendingStates_.clear();
@@ -125,6 +150,8 @@ size_t Inet::OnBody(char* data, size_t size, size_t count, void* self) {
         inet->bodyRefused_ = CURLE_OUT_OF_MEMORY;
         return 0;
     }
+    inet->received_ += bytes;
+    inet->heardTick_ = GetTickCount();
     return size * count;
 }
 
@@ -177,6 +204,15 @@ int Inet::OnSocketOption(void* self, curl_socket_t, curlsocktype purpose) {
 
 int Inet::OnRequestReady(void* self, char*, char*, int, int) {
     auto* inet = static_cast<Inet*>(self);
+    // A followed redirect is a new request and raises the redirect count; a
+    // request with the count of the one before is that one sent again.
+    long redirects = 0;
+    curl_easy_getinfo(inet->easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects == inet->lastRedirectCount_ && ++inet->resends_ > kMaxResends) {
+        inet->resendRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    inet->lastRedirectCount_ = redirects;
     // A kept-alive connection needs no name look-up and no connect, but it
     // still reports connecting and connected: the engine times a transfer and
     // resets its byte count from "connecting" on.
@@ -188,8 +224,22 @@ int Inet::OnRequestReady(void* self, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+void Inet::CheckSilence() {
+    const qint64 limitMs = qint64(requestTimeout_) * 1000;
+    const qint64 silentMs = TickDiff(GetTickCount(), heardTick_);
+    if (silentMs <= limitMs) {
+        silence_.start(TimerMs(limitMs - silentMs + 1));
+        return;
+    }
+    multi_.Remove(easy_.get());
+    std::snprintf(errorBuffer_, sizeof errorBuffer_, "No data received for more than %d s",
+                  requestTimeout_);
+    Finish(CURLE_OPERATION_TIMEDOUT);
+}
+
 void Inet::Finish(CURLcode result) {
     executing_ = false;
+    silence_.stop();
     if (result == CURLE_OK) {
         Report(8);
         Report(12);
@@ -203,6 +253,10 @@ void Inet::Finish(CURLcode result) {
             bodyRefused_ == CURLE_FILESIZE_EXCEEDED
                 ? QStringLiteral("The body is larger than the limit of %1 bytes").arg(maxBodySize_)
                 : QStringLiteral("Not enough memory to hold the body");
+    } else if (resendRefused_) {
+        // libcurl's own code for a request it gave up sending again.
+        responseCode_ = int(CURLE_SEND_ERROR);
+        responseInfo_ = QStringLiteral("Connection died, sent once more before giving up");
     } else {
         responseCode_ = int(result);
         responseInfo_ =

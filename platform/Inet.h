@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -50,7 +51,11 @@ class Inet : public QObject {
     int AccessType() const { return accessType_; }
     void SetProxy(const QString& proxy) { proxy_ = proxy; }
     QString Proxy() const { return proxy_; }
-    // Seconds for the whole transfer; 0 means no limit.
+    // Seconds of silence: a transfer that receives no body byte for longer
+    // (counted from Execute until the first one) ends in state 11 with
+    // CURLE_OPERATION_TIMEDOUT; 0 means no limit. A body that keeps coming is
+    // never cut off, however long it takes: a server that trickles bytes for
+    // ever is ended by the body size limit.
     void SetRequestTimeout(int seconds) { requestTimeout_ = seconds; }
     int RequestTimeout() const { return requestTimeout_; }
     // Bytes a body may have at most; a longer one ends the transfer in state
@@ -78,6 +83,9 @@ class Inet : public QObject {
     // The bytes of the body read so far; once all are read, the body itself,
     // shared rather than copied.
     QByteArray BodyRead() const { return body_.left(readPos_); }
+    // Body bytes that the current transfer has received so far: a watcher
+    // tells a silent transfer from a slow one by whether this grows.
+    qint64 BodyBytesReceived() const { return received_; }
 
     // The final response's header block as received, status line first.
     QString GetHeader() const { return QString::fromLatin1(header_); }
@@ -98,6 +106,7 @@ class Inet : public QObject {
     void Report(int state);
     void ScheduleDelivery();
     void Finish(CURLcode result);
+    void CheckSilence();
     void DeliverStates(std::uint64_t generation);
 
     CurlMulti& multi_;
@@ -118,6 +127,17 @@ class Inet : public QObject {
     bool responseStarted_ = false;
     // Why the body's bytes were refused: too large, or no memory for them.
     CURLcode bodyRefused_ = CURLE_OK;
+    // Requests made for this transfer: the redirect count of the last one,
+    // how many were sent again after a reused connection died, and whether
+    // one more such re-send was refused.
+    long lastRedirectCount_ = -1;
+    int resends_ = 0;
+    bool resendRefused_ = false;
+    // The silence time-out: the tick of the last body byte (or of Execute)
+    // and a timer that looks at it when the limit may have passed.
+    std::uint32_t heardTick_ = 0;
+    QTimer silence_;
+    qint64 received_ = 0;
     QByteArray header_;
     QByteArray body_;
     qsizetype readPos_ = 0;

@@ -50,6 +50,8 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::
     Size(slots_.EndTick, elements);
     Size(slots_.ElapsedMs, elements);
     Size(slots_.ByteCount, elements);
+    Size(slots_.HeardBytes, elements);
+    Size(slots_.HeardTick, elements);
     Size(serials_, elements);
     // Element 0 is the template: configured and reset with the slots, it
     // never carries a transfer.

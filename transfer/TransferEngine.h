@@ -48,6 +48,11 @@ class TransferEngine : public QObject {
         std::vector<std::uint32_t> EndTick;
         std::vector<qint32> ElapsedMs;
         std::vector<qint32> ByteCount;
+        // The body bytes the component had received when the engine last saw
+        // the count grow, and the tick of that look (or of connecting): the
+        // time-out counts silence from there.
+        std::vector<qint64> HeardBytes;
+        std::vector<std::uint32_t> HeardTick;
     };
 
     // The millisecond tick count that times transfers.
@@ -64,7 +69,9 @@ class TransferEngine : public QObject {
 
     const qint16 SlotCount;
 
-    // Transfer time-out in seconds, written by the dispatcher.
+    // Transfer time-out in seconds, written by the dispatcher: a transfer
+    // that receives no body byte for this long plus half a second is ended,
+    // however long it has been running.
     qint32 Tout = 60;
     // The transfer record, written only by GetRequestDATA.
     qint32 Ttime = 0;
@@ -109,6 +116,7 @@ class TransferEngine : public QObject {
     void Configure(platform::Inet& inet);
     QString RefererFor(const QString& address) const;
     void HandOver(int slot);
+    bool SilentTooLong(int slot);
     void TimeOut(int slot);
 
     const storage::SettingsFile& settings_;

@@ -38,6 +38,8 @@ void TransferEngine::Inet_StateChanged(int index, int state) {
 void TransferEngine::OnConnecting(int index) {
     // A tick of 0 would read as "not timed".
     slots_.StartTick[index] = std::max<std::uint32_t>(ticks_(), 1);
+    slots_.HeardTick[index] = slots_.StartTick[index];
+    slots_.HeardBytes[index] = inets_[index]->BodyBytesReceived();
     slots_.ByteCount[index] = 0;
 }
 

@@ -20,9 +20,7 @@ qint32 TransferEngine::GetRequestDATA() {
 
     for (int slot = 1; slot <= SlotCount; ++slot) {
         platform::Yield();
-        const std::uint32_t start = slots_.StartTick[slot];
-        const qint64 limitMs = qint64(Tout) * 1000 + 500;
-        if (start != 0 && qint64(platform::TickDiff(ticks_(), start)) > limitMs) {
+        if (SilentTooLong(slot)) {
             TimeOut(slot);
         }
     }
@@ -49,6 +47,22 @@ void TransferEngine::HandOver(int slot) {
     rows_.Set(slot, Column::ByteLabel, QStringLiteral("0 byte"), kBlack);
     rows_.Set(slot, Column::URLLabel, QStringLiteral("(NONE)"), kBlack);
     slots_.SlotStatus[slot] = 0;
+}
+
+bool TransferEngine::SilentTooLong(int slot) {
+    if (slots_.StartTick[slot] == 0) {
+        return false;
+    }
+    // Silence, not total time: a body that is still coming in moves the
+    // deadline on, so a long download is never cut off while it receives.
+    const std::uint32_t now = ticks_();
+    const qint64 received = inets_[slot]->BodyBytesReceived();
+    if (received != slots_.HeardBytes[slot]) {
+        slots_.HeardBytes[slot] = received;
+        slots_.HeardTick[slot] = now;
+        return false;
+    }
+    return qint64(platform::TickDiff(now, slots_.HeardTick[slot])) > qint64(Tout) * 1000 + 500;
 }
 
 void TransferEngine::TimeOut(int slot) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "KeepAliveServer.h"
 #include "ScriptedServer.h"
 #include "TestHttpServer.h"
 #include "platform/CurlMulti.h"
@@ -86,6 +87,18 @@ class InetTest : public testing::Test {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     sink.write("slow", 4);
                     if (offset > 400) {
+                        sink.done();
+                    }
+                    return true;
+                });
+        });
+        // 2.5 s of body in pieces 100 ms apart.
+        server.Server().Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "text/plain", [](size_t offset, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    sink.write("drip", 4);
+                    if (offset + 4 == 100) {
                         sink.done();
                     }
                     return true;
@@ -173,6 +186,14 @@ TEST_F(InetTest, ErrorsEndInState11WithCodeAndText) {
     EXPECT_EQ(slot.states.back(), 11);
     EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_OPERATION_TIMEDOUT));
     EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty());
+}
+
+TEST_F(InetTest, TheRequestTimeOutIsSilenceSoABodyThatKeepsComingIsNeverCutOff) {
+    Slot slot(multi, 1);
+    slot.inet.SetRequestTimeout(1);
+    ASSERT_TRUE(slot.Run(server.Url("/trickle")));
+    EXPECT_EQ(slot.states.back(), 12);
+    EXPECT_EQ(slot.ReadBody(), QByteArray("drip").repeated(25));
 }
 
 TEST_F(InetTest, CancelStopsASlowBodyAndSilencesTheSlot) {
@@ -321,6 +342,8 @@ TEST_F(InetTest, HostileServersEndInState11WithTheirFault) {
          ScriptedServer::End::Reset, CURLE_RECV_ERROR},
         {"headers, then silence", head + "Content-Length: 10\r\n\r\n", ScriptedServer::End::Stall,
          CURLE_OPERATION_TIMEDOUT},
+        {"part of the body, then silence", head + "Content-Length: 10\r\n\r\n01234",
+         ScriptedServer::End::Stall, CURLE_OPERATION_TIMEDOUT},
         {"silence before any header", "", ScriptedServer::End::Stall, CURLE_OPERATION_TIMEDOUT},
         {"Content-Length above what is sent", head + "Content-Length: 1000\r\n\r\n0123456789",
          ScriptedServer::End::Close, CURLE_PARTIAL_FILE},
@@ -373,4 +396,56 @@ TEST_F(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
     }
     ASSERT_TRUE(slot.Run(server.Url("/bytes/3")));
     EXPECT_EQ(slot.ReadBody(), "abc");
+}
+
+namespace {
+
+// Leaves `count` kept-alive connections to `server` in the pool of `multi`.
+void KeepAlive(CurlMulti& multi, KeepAliveServer& server, int count) {
+    server.Gather(count);
+    std::vector<std::unique_ptr<Slot>> transfers;
+    for (int i = 1; i <= count; ++i) {
+        transfers.push_back(std::make_unique<Slot>(multi, i));
+        transfers.back()->inet.Execute(server.Url("/ok"), "GET", {}, kHeaders);
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(transfers.begin(), transfers.end(),
+                               [](const auto& s) { return s->Ended() && s->states.back() == 12; });
+        },
+        20000));
+}
+
+}  // namespace
+
+// libcurl sends a request again when the kept-alive connection it reused dies
+// under it; that happens once per transfer at most. A followed redirect is a
+// new request, not a re-send (TenRedirectsAreFollowedAndAnEleventhFails).
+TEST_F(InetTest, ARequestWhoseReusedConnectionDiesIsSentOnceMoreAndNoMore) {
+    for (const auto drop : {KeepAliveServer::Drop::Close, KeepAliveServer::Drop::Reset}) {
+        const char* how = drop == KeepAliveServer::Drop::Close ? "closed" : "reset";
+        {
+            // The one re-send goes out on a new connection and is answered.
+            KeepAliveServer keepAlive(drop);
+            CurlMulti keepAliveMulti;  // closes its connections before the server stops
+            KeepAlive(keepAliveMulti, keepAlive, 1);
+            Slot slot(keepAliveMulti, 4);
+            ASSERT_TRUE(slot.Run(keepAlive.Url("/fresh")));
+            EXPECT_EQ(slot.states.back(), 12) << how;
+            EXPECT_EQ(slot.ReadBody(), "ok") << how;
+            EXPECT_EQ(keepAlive.Requests("/fresh"), 2) << how;
+        }
+        {
+            // Dies on the first and on the second kept-alive connection and
+            // is not sent on the third.
+            KeepAliveServer keepAlive(drop);
+            CurlMulti keepAliveMulti;
+            KeepAlive(keepAliveMulti, keepAlive, 3);
+            Slot slot(keepAliveMulti, 4);
+            ASSERT_TRUE(slot.Run(keepAlive.Url("/gone")));
+            EXPECT_EQ(slot.states.back(), 11) << how;
+            EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_SEND_ERROR)) << how;
+            EXPECT_EQ(keepAlive.Requests("/gone"), 2) << how;
+        }
+    }
 }

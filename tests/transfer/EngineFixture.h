@@ -28,6 +28,10 @@
 //                      is not kept, so the next transfer connects anew
 //   /echo              "REFERER|USER_AGENT|User-Agent" as the request had them
 //   /hold              answers only when the test ends
+//   /trickle/N[?stall=K]
+//                      Body(N * kPiece), announced, one piece every 100 ms;
+//                      with stall, silent after K pieces until the test ends.
+//                      lastPiece is when the server began to send its latest.
 class EngineTest : public testing::Test {
   protected:
     using Column = transfer::Column;
@@ -52,6 +56,26 @@ class EngineTest : public testing::Test {
                                          request.get_header_value("User-Agent"),
                                      "text/plain");
             });
+        server.Server().Get("/trickle/(\\d+)", [this](const httplib::Request& request,
+                                                      httplib::Response& response) {
+            const int pieces = std::stoi(request.matches[1]);
+            const int stall =
+                request.has_param("stall") ? std::stoi(request.get_param_value("stall")) : pieces;
+            response.set_content_provider(
+                std::size_t(pieces) * kPiece, "application/octet-stream",
+                [this, stall, body = Body(pieces * kPiece)](std::size_t offset, std::size_t,
+                                                            httplib::DataSink& sink) {
+                    if (offset >= std::size_t(stall) * kPiece) {
+                        while (!released) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        }
+                        return false;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    lastPiece = std::chrono::steady_clock::now();
+                    return sink.write(body.constData() + offset, kPiece);
+                });
+        });
         server.Server().Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
             ++holds;
             while (!released) {
@@ -65,6 +89,8 @@ class EngineTest : public testing::Test {
     // The engine and the multi handle go first, closing their connections,
     // so the server stops at once.
     ~EngineTest() override { released = true; }
+
+    static constexpr int kPiece = 1000;
 
     static QByteArray Body(int size, int seed = 0) {
         QByteArray body(size, '\0');
@@ -124,9 +150,12 @@ class EngineTest : public testing::Test {
     // or -1/-2 when none came within 20 s.
     int Collect() {
         int slot = -1;
+        // Polls no more once a slot came, however often the wait asks.
         platform::WaitUntil(
             [&] {
-                slot = engine->GetRequestDATA();
+                if (slot <= 0) {
+                    slot = engine->GetRequestDATA();
+                }
                 return slot > 0;
             },
             20000);
@@ -143,6 +172,7 @@ class EngineTest : public testing::Test {
     platform::RowList origins{{"URL", "PAGE", "FROM"}};
     std::atomic<bool> released{false};
     std::atomic<int> holds{0};
+    std::atomic<std::chrono::steady_clock::time_point> lastPiece{};
     TestHttpServer server;
     platform::CurlMulti multi;
     std::unique_ptr<transfer::TransferEngine> engine;

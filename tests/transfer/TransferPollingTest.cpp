@@ -127,3 +127,40 @@ TEST_F(EngineTest, ATransferOnAKeptAliveConnectionIsTimedToo) {
     EXPECT_EQ(engine->GetRequestDATA(), 1);
     EXPECT_EQ(engine->TGhead, "ERR:TimeOut");
 }
+
+// The time-out counts silence: a body that keeps coming is never cut off,
+// however long it takes, and its time still runs from connecting to the end.
+TEST_F(EngineTest, ADownloadThatTakesThreeTimesTheTimeOutIsHandedOverWhole) {
+    Load();
+    engine->Tout = 1;
+    ASSERT_TRUE(engine->EngineInit());  // the components get the time-out too
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/30")), 1);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_TRUE(engine->TGhead.startsWith("HTTP/1.1 200 OK\r\n")) << engine->TGhead.toStdString();
+    EXPECT_EQ(engine->TGdata, Body(30 * kPiece));
+    EXPECT_GE(engine->Ttime, 3000);
+}
+
+TEST_F(EngineTest, ATransferThatFallsSilentMidBodyIsCutOffAfterTheTimeOut) {
+    // With EngineInit the component ends the silence itself after Tout;
+    // without it the engine's own check after Tout + 0.5 s is left.
+    const struct {
+        bool configured;
+        const char* head;
+    } cases[] = {{true, "ERR:28\r\n"}, {false, "ERR:TimeOut"}};
+    for (const auto& c : cases) {
+        Load();
+        engine->Tout = 1;
+        if (c.configured) {
+            ASSERT_TRUE(engine->EngineInit());
+        }
+        // Two seconds of body, longer than the time-out, then silence.
+        ASSERT_EQ(engine->RequestURL(server.Url("/trickle/30?stall=20")), 1);
+        ASSERT_EQ(Collect(), 1);
+        const auto silence = std::chrono::steady_clock::now() - lastPiece.load();
+        EXPECT_TRUE(engine->TGhead.startsWith(c.head)) << engine->TGhead.toStdString();
+        EXPECT_TRUE(engine->TGdata.isEmpty());
+        EXPECT_GE(silence, std::chrono::milliseconds(1000)) << c.head;
+        EXPECT_LE(silence, std::chrono::milliseconds(1000 + 3000)) << c.head;
+    }
+}

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "KeepAliveServer.h"
 #include "ScriptedServer.h"
 
 using transfer::kInUseColour;
@@ -141,4 +142,30 @@ TEST_F(EngineTest, ALineBreakInTheRefererOrAgentNeverAddsAHeader) {
                              "\r\nUser-Agent: Agent/1X-Injected: agent\r\n"}) {
         EXPECT_NE(request.find(line), std::string::npos) << line << " in " << request;
     }
+}
+
+// A server that drops every request on a kept-alive connection: libcurl
+// would send each attempt again on one idle connection after another.
+TEST_F(EngineTest, AFailedAttemptReachesTheServerAtMostTwice) {
+    KeepAliveServer keepAlive(KeepAliveServer::Drop::Reset);
+    Load();
+    ASSERT_TRUE(engine->EngineInit());
+    keepAlive.Gather(engine->SlotCount);
+    // Every slot at once leaves one kept-alive connection per slot.
+    for (int slot = 1; slot <= engine->SlotCount; ++slot) {
+        ASSERT_EQ(engine->RequestURL(keepAlive.Url("/ok")), slot);
+    }
+    for (int slot = 1; slot <= engine->SlotCount; ++slot) {
+        ASSERT_GT(Collect(), 0);
+        ASSERT_EQ(engine->TGdata, "ok") << slot << engine->TGhead.toStdString();
+    }
+    // Four attempts, as the dispatcher makes them with the default RETRY of 2.
+    const QString address = keepAlive.Url("/file.zip");
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        ASSERT_GT(engine->RequestURL(address), 0);
+        ASSERT_GT(Collect(), 0);
+        EXPECT_TRUE(engine->TGhead.startsWith("ERR:")) << attempt;
+    }
+    EXPECT_GE(keepAlive.Requests("/file.zip"), 4);
+    EXPECT_LE(keepAlive.Requests("/file.zip"), 8);
 }
