@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "platform/EventLoop.h"
+
 namespace crawl {
 
 PageLoader::PageLoader(platform::CurlMulti& multi, QObject* parent)
@@ -29,6 +31,9 @@ PageLoader::PageLoader(platform::CurlMulti& multi, QObject* parent)
 
 void PageLoader::Load(const QString& address, const QString& headerText, std::uint32_t boundMs,
                       Ended ended) {
+    if (platform::ShuttingDown()) {
+        return;  // a page or sub-page asked for by a step that the end overtook
+    }
     ended_ = std::move(ended);
     bound_.start(int(boundMs));
     browser_.Navigate2(address, headerText);

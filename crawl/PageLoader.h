@@ -34,6 +34,7 @@ class PageLoader : public QObject {
 
     // Navigates to `address` with `headerText`; a load that has not
     // completed after `boundMs` is abandoned and ends as not completed.
+    // Once the program is ending nothing is loaded and `ended` is never called.
     void Load(const QString& address, const QString& headerText, std::uint32_t boundMs,
               Ended ended);
 

@@ -36,7 +36,7 @@ PageScan::~PageScan() {
 }
 
 void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
-    if (pageName.isEmpty()) {
+    if (pageName.isEmpty() || platform::ShuttingDown()) {
         return;
     }
     timeOutText_ = PageTimeOutText(settings_.ReadIni(pageName, "TIMEOUT", "10"));
@@ -54,7 +54,7 @@ void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
 }
 
 void PageScan::StartNextScan() {
-    if (scanBusy_ || waiting_.empty()) {
+    if (scanBusy_ || waiting_.empty() || platform::ShuttingDown()) {
         return;
     }
     current_ = waiting_.front();

@@ -51,7 +51,8 @@ class PageScan : public QObject {
     ~PageScan() override;
 
     // Scans the page `pageName` at `pageAddress` and returns when the scan
-    // has ended (see above for a call from inside a scan).
+    // has ended (see above for a call from inside a scan). Once the program
+    // is ending no scan starts and none is waited for.
     void ScanPage(const QString& pageName, const QString& pageAddress);
 
     // Adds the first anchor of the sub-page whose inner markup equals

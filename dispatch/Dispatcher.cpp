@@ -45,7 +45,10 @@ void Dispatcher::StartSW_Click() {
     QString held;
     QString heldTitle;
     bool lastPlaced = true;
-    for (;;) {
+    // Once the program is ending, no event runs any more: nothing placed
+    // could report, so the run ends where it stands and the engine reset
+    // below cancels what is on its way.
+    while (!platform::ShuttingDown()) {
         bool didSomething = false;
         // Take: rows too short to be an address are dropped so they cannot
         // stall the queue.
@@ -69,6 +72,9 @@ void Dispatcher::StartSW_Click() {
             }
         }
         platform::Yield();
+        if (platform::ShuttingDown()) {
+            break;
+        }
         // Poll.
         const std::int32_t polled = engine_.GetRequestDATA();
         if (polled >= 1) {

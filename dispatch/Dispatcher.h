@@ -41,8 +41,9 @@ class Dispatcher {
     QString SavePathTemplate = QStringLiteral("%App%\\%Month%_%Day%");
 
     // One run: returns when the queue is empty and every placed address has
-    // reported. A call while a run is in progress returns at once; the running
-    // run takes what was queued meanwhile.
+    // reported, or as soon as the program is ending (the rows still queued
+    // are then left as they are). A call while a run is in progress returns
+    // at once; the running run takes what was queued meanwhile.
     void StartSW_Click();
 
     bool Running() const { return running_; }

@@ -16,6 +16,7 @@
 #include "mainwindow/LogView.h"
 #include "mainwindow/Session.h"
 #include "mainwindow/TrayIcon.h"
+#include "platform/EventLoop.h"
 #include "platform/Twips.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
@@ -227,12 +228,20 @@ void Form1::ConnectMenus() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // The end begins before the reset, whose waits then run no handler that
+    // could place a new transfer.
+    platform::BeginShutdown();
     session_.Engine.EngineInit();
     event->accept();
     EndProgram();
 }
 
 void Form1::EndProgram() {
+    // This may run inside a start press or a tick, nested in a scan's or the
+    // dispatcher's wait. Once the end has begun those waits return and the
+    // loops below stop, so the stack unwinds to the application's loop,
+    // which the quit then ends.
+    platform::BeginShutdown();
     tray_->Remove();
     QCoreApplication::quit();
 }

@@ -47,7 +47,8 @@ class Form1 : public QMainWindow {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Closing resets the engine, removes the tray icon and ends the program.
+    // Closing resets the engine, removes the tray icon and ends the program
+    // at once, whatever scan or download run is under way.
     void closeEvent(QCloseEvent* event) override;
 
   private:

@@ -11,6 +11,7 @@
 
 #include "mainwindow/InstanceLock.h"
 #include "mainwindow/Session.h"
+#include "platform/EventLoop.h"
 #include "platform/LocaleText.h"
 #include "platform/UserDialogs.h"
 #include "storage/FileHelpers.h"
@@ -44,23 +45,26 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-bool terminationRequested = false;
-
-// Lets SIGINT and SIGTERM end the program once the run in progress is over:
-// the event loop ends at its next turn, and a signal that comes before the
-// loop runs (during the first start pass) keeps it from starting.
-void QuitOnTermination() {
+// Lets SIGINT and SIGTERM end the program at once: the run in progress ends
+// where it stands (what is saved stays, the rest is dropped) and the event
+// loop ends. The handler is reset as it runs, so a second signal ends the
+// process even if the first was never looked at.
+void EndOnTermination() {
     if (::pipe(signalPipe) != 0) {
         return;
     }
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        terminationRequested = true;
+        platform::BeginShutdown();
         QCoreApplication::quit();
     });
-    std::signal(SIGINT, &OnSignal);
-    std::signal(SIGTERM, &OnSignal);
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -144,19 +148,20 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
         session.RunControl.SetTickInterval(tickMs);
     }
     if (commandLine.mode == CommandLine::Mode::Headless) {
-        QuitOnTermination();
+        EndOnTermination();
     } else {
         session.RunControl.SetScheduled(false);
     }
     session.RunControl.Command2_Click();
-    if (!session.RunControl.Running()) {
+    if (!session.RunControl.Running() && !platform::ShuttingDown()) {
         // The first press only stored the default time-out.
         session.RunControl.Command2_Click();
     }
-    if (!session.RunControl.Running()) {
+    if (!session.RunControl.Running() && !platform::ShuttingDown()) {
         return 1;
     }
-    if (commandLine.mode == CommandLine::Mode::Headless && !terminationRequested) {
+    // A signal during the first pass ended it before the loop could run.
+    if (commandLine.mode == CommandLine::Mode::Headless && !platform::ShuttingDown()) {
         QCoreApplication::exec();
     }
     session.Engine.EngineInit();

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -13,11 +14,15 @@
 #include <sys/resource.h>
 
 #include "ScriptedServer.h"
+#include "SlowFilesServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "dispatch/ActivityLog.h"
 #include "dispatch/LogRecords.h"
 #include "platform/CurlMulti.h"
+#include "platform/EventLoop.h"
+#include "platform/Inet.h"
+#include "platform/Tick.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 
@@ -253,4 +258,47 @@ TEST_F(DispatcherTest, OnlyWebAddressesAreFetchedAndNothingSavesOutsideItsFolder
     EXPECT_EQ(saved, (QStringList{"%2e%2e/%2e%2e", "..／../..%2F..%2Fup.jpg", "x／..／..／../b.jpg",
                                   "．．/a.jpg"}))
         << saved.join(" | ").toStdString();
+}
+
+// The program ends while every slot waits for a held answer: the run returns
+// within a second, its transfers cancelled, and takes no further queue row,
+// now or in a later call. Each test runs in a process of its own, so the
+// shutdown begun here ends nothing but this test.
+TEST_F(DispatcherTest, ARunEndsOnceTheProgramIsEndingAndPlacesNothingMore) {
+    SlowFilesServer held(20, 0);
+    for (int index = 1; index <= 20; ++index) {
+        entryList.Add({held.FileUrl(index), "Pics"});
+    }
+    // A run that went on would see its transfers time out after a second and
+    // a half, fail them twice and so still end.
+    timeOutText = "1";
+    settings.WriteIni("CONF", "RETRY", "0");
+    std::uint32_t endedAt = 0;
+    int queuedAtTheEnd = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (held.Requests() == 16) {
+            watch.stop();
+            endedAt = platform::GetTickCount();
+            queuedAtTheEnd = entryList.Count();
+            platform::BeginShutdown();
+        }
+    });
+    watch.start();
+    dispatcher.StartSW_Click();
+    ASSERT_NE(endedAt, 0u);
+    EXPECT_LT(platform::TickDiff(platform::GetTickCount(), endedAt), 1000u);
+    for (int slot = 1; slot <= engine.SlotCount; ++slot) {
+        EXPECT_EQ(engine.Slots().SlotStatus.at(slot), 0) << slot;
+        EXPECT_FALSE(engine.Inet(slot).StillExecuting()) << slot;
+    }
+    EXPECT_EQ(entryList.Count(), queuedAtTheEnd);
+    EXPECT_GT(queuedAtTheEnd, 0);
+    EXPECT_EQ(log.Text(), "");
+
+    dispatcher.StartSW_Click();
+    EXPECT_EQ(entryList.Count(), queuedAtTheEnd);
+    EXPECT_FALSE(engine.Inet(1).StillExecuting());
+    EXPECT_EQ(held.Requests(), 16);
 }

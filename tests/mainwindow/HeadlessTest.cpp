@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "HeadlessSoak.h"
 #include "QStringPrinter.h"
+#include "SlowFilesServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "storage/PageList.h"
@@ -178,22 +179,25 @@ TEST(Headless, HeadlessRunsUntilTerminated) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
-// A signal while the first start pass is loading its page: the pass ends as
-// usual, its file is saved, and the program exits without a schedule.
-TEST(Headless, HeadlessTerminatedDuringTheFirstPassFinishesItAndExits) {
+// A signal while the first start pass waits for its page: the pass ends at
+// once, the page's file is never asked for, and the program exits.
+TEST(Headless, HeadlessTerminatedDuringTheFirstPassEndsItAtOnce) {
     std::atomic<bool> pageAsked = false;
-    std::atomic<bool> signalled = false;
+    std::atomic<bool> released = false;
+    std::atomic<int> fileLoads{0};
     TestHttpServer server;
     server.Server().Get("/page.html", [&](const httplib::Request&, httplib::Response& response) {
         pageAsked = true;
-        while (!signalled) {
+        while (!released) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         response.set_content(R"(<a href="files/one.jpg">1</a>)", "text/html");
     });
-    server.Server().Get("/files/one.jpg", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("one", "image/jpeg");
-    });
+    server.Server().Get("/files/one.jpg",
+                        [&](const httplib::Request&, httplib::Response& response) {
+                            ++fileLoads;
+                            response.set_content("one", "image/jpeg");
+                        });
     server.Start();
     TempFolder folder;
     const storage::SettingsFile settings(folder.Path(), "pikomike");
@@ -209,12 +213,64 @@ TEST(Headless, HeadlessTerminatedDuringTheFirstPassFinishesItAndExits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(pageAsked);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
     process.terminate();
-    signalled = true;
-    ASSERT_TRUE(process.waitForFinished(10000));
+    const bool exited = process.waitForFinished(5000);
+    const qint64 tookMs = sinceSignal.elapsed();
+    released = true;
+    if (!exited) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(exited) << "still running 5 s after the signal";
+    EXPECT_LT(tookMs, 1000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(folder.Read(QDateTime::currentDateTime().toString("MM_dd") + "one.jpg"), "one");
+    EXPECT_EQ(fileLoads.load(), 0);
+}
+
+// SIGTERM while 300 files are queued and the 16 slots all wait for slow
+// answers: the run ends at once and the program exits within a second. The
+// files saved before stay whole, nothing else is asked for or left behind.
+TEST(Headless, HeadlessTerminatedDuringADownloadRunExitsWithinASecond) {
+    SlowFilesServer server(300, 4);
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    RegisterPage(folder, "Gallery", server.PageUrl(), "10");
+    settings.WriteIni("CONF", "TIMEOUT", "10");
+    settings.WriteIni("Default", "SavePath", "%App%\\saved\\");
+
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments({"--headless", "--folder", folder.Path()});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    // The four quick files saved and sixteen slow ones on their way.
+    for (int i = 0; i < 2000 && server.Requests() < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server.Requests(), 20);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    process.terminate();
+    const bool exited = process.waitForFinished(5000);
+    const qint64 tookMs = sinceSignal.elapsed();
+    if (!exited) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(exited) << "still running 5 s after the signal";
+    EXPECT_LT(tookMs, 1000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(server.Requests(), 20);
+    QStringList quick;
+    for (int index = 1; index <= 4; ++index) {
+        quick << SlowFilesServer::FileName(index);
+        EXPECT_EQ(folder.Read("saved/" + quick.back()), SlowFilesServer::Body(index));
+    }
+    EXPECT_EQ(SlowFilesServer::Entries(folder.File("saved")), quick);
 }
 
 // A few cycles of the schedule, shortened to a tick of 200 ms: each one loads
