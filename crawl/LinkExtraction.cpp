@@ -107,7 +107,7 @@ void PageScan::WalkSubPages() {
 }
 
 void PageScan::SubPageLoaded(bool completed) {
-    const StepScope step(stepDepth_);
+    const StepScope step(*this);
     if (completed) {
         ExtractSubPage(loader2_.Browser().Document(), walk_->innerHTML, walk_->subPageAddress,
                        walk_->pageAddress, walk_->pageName);

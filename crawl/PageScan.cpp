@@ -47,10 +47,31 @@ void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
         return;  // waiting here would hold up the step beneath for ever
     }
     {
-        const StepScope step(stepDepth_);
+        const StepScope step(*this);
         StartNextScan();
     }
     platform::WaitUntil([request] { return request->ended; });
+}
+
+void PageScan::AfterScanSteps(std::function<void()> work) {
+    if (!InScanStep()) {
+        work();
+        return;
+    }
+    afterSteps_.push_back(std::move(work));
+}
+
+void PageScan::PostWorkAfterSteps() {
+    QMetaObject::invokeMethod(this, &PageScan::RunWorkAfterSteps, Qt::QueuedConnection);
+}
+
+void PageScan::RunWorkAfterSteps() {
+    // A step begun before this call came round posts it again when it ends.
+    while (!InScanStep() && !afterSteps_.empty()) {
+        const std::function<void()> work = std::move(afterSteps_.front());
+        afterSteps_.pop_front();
+        work();
+    }
 }
 
 void PageScan::StartNextScan() {
@@ -77,7 +98,7 @@ void PageScan::StartNextScan() {
 }
 
 void PageScan::PageLoaded(bool completed) {
-    const StepScope step(stepDepth_);
+    const StepScope step(*this);
     loader1_.SetDone(false);
     if (!completed) {
         EndScan();  // a load past its bound lists nothing

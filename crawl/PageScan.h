@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,14 @@ class PageScan : public QObject {
     // dispatcher reads it through this reference.
     const QString& TimeOutText() const { return timeOutText_; }
     bool ScanBusy() const { return scanBusy_; }
+    // True while one of the scan's own steps is on the stack (its settings
+    // reads let events run, so a click or a tick can arrive inside one).
+    bool InScanStep() const { return stepDepth_ > 0; }
+    // Runs `work` at once when no scan step is on the stack; otherwise from
+    // the event loop once the outermost step has returned. Work that waits
+    // for scans must not run inside a step: the step, and with it every
+    // scan, could not go on until that work returned.
+    void AfterScanSteps(std::function<void()> work);
     QString CurrentReferer() const { return currentReferer_; }
     QString CurrentAgent() const { return currentAgent_; }
     bool Browser1Done() const { return loader1_.Done(); }
@@ -113,18 +122,25 @@ class PageScan : public QObject {
         QString subPageAddress;
     };
 
-    // Counts the scan's own steps on the stack while they run.
+    // Counts the scan's own steps on the stack while they run; the end of
+    // the outermost one lets the work that waited for it go.
     class StepScope {
       public:
-        explicit StepScope(int& depth) : depth_(depth) { ++depth_; }
-        ~StepScope() { --depth_; }
+        explicit StepScope(PageScan& scan) : scan_(scan) { ++scan_.stepDepth_; }
+        ~StepScope() {
+            if (--scan_.stepDepth_ == 0 && !scan_.afterSteps_.empty()) {
+                scan_.PostWorkAfterSteps();
+            }
+        }
         StepScope(const StepScope&) = delete;
         StepScope& operator=(const StepScope&) = delete;
 
       private:
-        int& depth_;
+        PageScan& scan_;
     };
 
+    void PostWorkAfterSteps();
+    void RunWorkAfterSteps();
     void StartNextScan();
     void PageLoaded(bool completed);
     void EndScan();
@@ -159,6 +175,7 @@ class PageScan : public QObject {
     std::shared_ptr<Request> current_;
     std::optional<SubPageWalk> walk_;
     int stepDepth_ = 0;
+    std::deque<std::function<void()>> afterSteps_;
 };
 
 }  // namespace crawl

@@ -77,7 +77,12 @@ void RunControl::Start() {
         timer_.start();
     }
     emit Changed();
+    // A press inside a scan step must not wait there for scans: they cannot
+    // go on until the step, and so this press, has returned.
+    scan_.AfterScanSteps([this] { StartPass(); });
+}
 
+void RunControl::StartPass() {
     const QStringList names = ReadPageNames();
     QString listText;
     for (const QString& name : names) {
@@ -95,7 +100,8 @@ void RunControl::Start() {
     if (platform::ShuttingDown()) {
         return;
     }
-    if (scan_.ListView1().Count() > 0) {
+    // Every page's finds, not only the last page's.
+    if (scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
     }
 }
@@ -114,11 +120,11 @@ void RunControl::Timer1_Timer() {
         if (interval != 0 && minuteCount_ % interval == 0) {
             scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
             panel1_ = settings_.ReadIni(name, "URL", "");
-            emit Changed();
+            emit StatusPanel1Changed();
             ++due;
         }
     }
-    if (due > 0 && scan_.ListView1().Count() > 0) {
+    if (due > 0 && scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
     }
     panel2_ = QString::number(minuteCount_) + QStringLiteral("分");

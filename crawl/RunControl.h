@@ -20,9 +20,9 @@ namespace crawl {
 class PageScan;
 
 // The start/stop button and the one-minute schedule: a press starts (scans
-// every registered page once, then dispatches what was found) or stops; each
-// tick of Timer1 scans the pages whose interval divides MinuteCount and
-// dispatches again.
+// every registered page once, then dispatches the download queue) or stops;
+// each tick of Timer1 scans the pages whose interval divides MinuteCount and
+// dispatches the queue again when a page was due.
 class RunControl : public QObject {
     Q_OBJECT
 
@@ -63,11 +63,13 @@ class RunControl : public QObject {
     void SetScheduled(bool scheduled) { scheduled_ = scheduled; }
 
   signals:
-    void Changed();  // caption or a status panel text
+    void Changed();              // caption or status panel 2
+    void StatusPanel1Changed();  // a scheduled scan named its page
 
   private:
     QStringList ReadPageNames() const;
     void Start();
+    void StartPass();
     void Stop();
 
     const storage::SettingsFile& settings_;

@@ -3,6 +3,8 @@
 #include "ScanFixture.h"
 #include "storage/PageList.h"
 
+#include <utility>
+
 namespace {
 
 class RunControlTest : public ScanTest {
@@ -116,12 +118,64 @@ TEST_F(RunControlTest, TicksScanThePagesWhoseIntervalDividesTheCount) {
     EXPECT_EQ(control.StatusPanel2(), "7分");
 }
 
-TEST_F(RunControlTest, ATickDispatchesOnlyWhenTheLastScannedPageLeftCandidates) {
+// The start pass and a tick with a due page dispatch whenever the queue holds
+// rows, also when the page scanned last listed nothing.
+TEST_F(RunControlTest, ADispatchFollowsTheScansWheneverTheQueueHoldsRows) {
     Register("Files", "direct.html", "1");
     Register("Nothing", "error-text.html", "1");
     control.Command2_Click();
-    const int afterStart = dispatches;
+    EXPECT_EQ(dispatches, 1);
     control.Timer1_Timer();
-    EXPECT_EQ(dispatches, afterStart);  // the second page listed nothing
+    EXPECT_EQ(dispatches, 2);
     EXPECT_EQ(Count("/site/direct.html"), 2);
+
+    // No page due, or an empty queue: no dispatch.
+    Set("Files", "INTERVAL", "0");
+    Set("Nothing", "INTERVAL", "0");
+    control.Timer1_Timer();
+    Set("Nothing", "INTERVAL", "1");
+    scan.EntryList().Clear();
+    control.Timer1_Timer();
+    EXPECT_EQ(Count("/site/error-text.html"), 3);
+    EXPECT_EQ(dispatches, 2);
+}
+
+// A stop and a start pressed inside one of a scan's own steps (its settings
+// reads let events run): the new start pass runs once that step has
+// returned, and the schedule goes on loading and dispatching afterwards.
+TEST_F(RunControlTest, AStopAndStartInsideAScanStepRunItsPassAfterwardsAndTheCrawlGoesOn) {
+    Register("Files", "direct.html", "1");
+    QObject context;
+    bool pressed = false;
+    bool inStep = false;
+    int loadsWhenPressed = -1;
+    // Posted behind the scan's own continuation, so it runs in that step's
+    // first settings read.
+    QObject::connect(&scan.WebBrowser1(), &platform::WebBrowser::DocumentComplete, &context, [&] {
+        if (std::exchange(pressed, true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                inStep = scan.InScanStep();
+                control.Command2_Click();
+                control.Command2_Click();
+                loadsWhenPressed = Count("/site/direct.html");
+            },
+            Qt::QueuedConnection);
+    });
+    control.Command2_Click();
+    ASSERT_TRUE(platform::WaitUntil([&] { return dispatches == 2; }, 20000));
+    EXPECT_TRUE(inStep);
+    EXPECT_EQ(loadsWhenPressed, 1);
+    EXPECT_EQ(Count("/site/direct.html"), 2);
+    EXPECT_EQ(dialogs.messages, (QStringList{"Files\r\n", "Files\r\n"}));
+    EXPECT_TRUE(control.Running());
+    EXPECT_TRUE(control.Ticking());
+
+    control.Timer1_Timer();
+    EXPECT_EQ(Count("/site/direct.html"), 3);
+    EXPECT_EQ(dispatches, 3);
+    EXPECT_FALSE(scan.ScanBusy());
 }

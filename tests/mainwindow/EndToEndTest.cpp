@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <mutex>
 
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
@@ -50,8 +51,15 @@ class EndToEndTest : public testing::Test {
                                            name + ".jpg\"></a>",
                                        "text/html");
                  });
+        http.Get("/loop.html", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect("/loop.html");
+        });
         http.Get(R"(/files/(.+))",
                  [this](const httplib::Request& request, httplib::Response& reply) {
+                     {
+                         const std::lock_guard lock(mutex);
+                         ++fetched[request.matches[1]];
+                     }
                      const auto it = files.find(request.matches[1]);
                      if (it == files.end()) {
                          reply.status = 404;
@@ -77,7 +85,14 @@ class EndToEndTest : public testing::Test {
         return QByteArray::fromStdString(files.at(name));
     }
 
+    int Fetched(const std::string& name) {
+        const std::lock_guard lock(mutex);
+        return fetched[name];
+    }
+
     std::map<std::string, std::string> files;
+    std::mutex mutex;
+    std::map<std::string, int> fetched;  // requests per file name
     TestHttpServer server;
     TempFolder folder;
     RecordingDialogs dialogs;
@@ -108,4 +123,24 @@ TEST_F(EndToEndTest, GalleryAndDirectPageUnderADatedTitledTemplate) {
     EXPECT_EQ(folder.Read("2026/Direct page/c.zip"), Expected("c.zip"));
     const QStringList records = session.Log.Text().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(records.count(), 6) << session.Log.Text().toStdString();  // five files and the 404
+}
+
+// Two pages on the schedule, the second a redirect loop that lists nothing:
+// the start pass and every tick fetch the first page's files once each, and
+// the queue is empty after every cycle.
+TEST_F(EndToEndTest, EveryCycleFetchesTheFilesOfAPageFollowedByOneThatListsNothing) {
+    Register("Direct", "/direct.html");
+    Register("Loop", "/loop.html");
+    session.Settings.WriteIni("Direct", "INTERVAL", "1");
+    session.Settings.WriteIni("Loop", "INTERVAL", "1");
+    Press();
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        for (const char* name : {"a.jpg", "b.png", "c.zip"}) {
+            EXPECT_EQ(Fetched(name), cycle) << name;
+            EXPECT_EQ(folder.Read(QStringLiteral("12_21") + name), Expected(name)) << name;
+        }
+        EXPECT_EQ(session.Scan.EntryList().Count(), 0);
+        session.RunControl.Timer1_Timer();
+    }
 }

@@ -150,6 +150,38 @@ TEST(Headless, OnceScansEachPageOnlyOnceHoweverLongItsRunTakes) {
     EXPECT_EQ(folder.Read("slow.jpg"), "slow body");
 }
 
+// Two pages, the second without a file link: the run still downloads every
+// file the first one listed, once each.
+TEST(Headless, OnceDownloadsWhatItsPagesListedWhenTheLastListsNothing) {
+    std::atomic<int> fileLoads{0};
+    TestHttpServer server;
+    server.Server().Get("/pics.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<a href="files/one.jpg">1</a><a href="files/two.png">2</a>)",
+                             "text/html");
+    });
+    server.Server().Get("/quiet.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>nothing to fetch</p>", "text/html");
+    });
+    server.Server().Get(R"(/files/(.+))", [&](const httplib::Request& request,
+                                              httplib::Response& response) {
+        ++fileLoads;
+        response.set_content("body of " + std::string(request.matches[1]), "application/x-test");
+    });
+    server.Start();
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    RegisterPage(folder, "Pictures", server.Url("/pics.html"), "10");
+    RegisterPage(folder, "Quiet", server.Url("/quiet.html"), "10");
+    settings.WriteIni("CONF", "TIMEOUT", "10");
+    settings.WriteIni("Default", "SavePath", "%App%\\");
+
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(folder.Read("one.jpg"), "body of one.jpg");
+    EXPECT_EQ(folder.Read("two.png"), "body of two.png");
+    EXPECT_EQ(fileLoads.load(), 2);
+}
+
 TEST(Headless, ExitStatusSaysWhatHappened) {
     TempFolder folder;
     ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
