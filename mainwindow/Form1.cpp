@@ -17,6 +17,7 @@
 #include "mainwindow/Session.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/EventLoop.h"
+#include "platform/RowList.h"
 #include "platform/Twips.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
@@ -122,6 +123,12 @@ void Form1::BuildControls() {
     tryList_ = NewListView(client, &session_.Dispatcher.TryList());
     tryList_->setObjectName("TryList");
     tryList_->setGeometry(TwipsRect(5400, 3120, 2775, 1455));
+
+    // Shown with its columns; nothing ever fills it.
+    listView3_ = NewListView(
+        client, new platform::RowList({QStringLiteral("URL"), QStringLiteral("残り")}, this));
+    listView3_->setObjectName("ListView3");
+    listView3_->setGeometry(TwipsRect(5400, 2160, 735, 495));
 }
 
 void Form1::BuildStatusBar() {
@@ -196,6 +203,9 @@ void Form1::ConnectSession() {
         form2_->GetURLFromOut(address);
     });
     connect(&session_.RunControl, &crawl::RunControl::Changed, this, &Form1::ShowRunState);
+    // Panel 1 keeps the update notice until a scheduled scan names its page.
+    connect(&session_.RunControl, &crawl::RunControl::StatusPanel1Changed, this,
+            [this] { panel1_->setText(session_.RunControl.StatusPanel1()); });
     connect(&session_.Log, &dispatch::ActivityLog::Changed, this, [this] {
         if (session_.Log.Text().isEmpty()) {
             richTextBox1_->clear();
@@ -211,7 +221,6 @@ void Form1::ConnectSession() {
 
 void Form1::ShowRunState() {
     command2_->setText(session_.RunControl.Command2Caption());
-    panel1_->setText(session_.RunControl.StatusPanel1());
     panel2_->setText(session_.RunControl.StatusPanel2());
 }
 

@@ -38,6 +38,7 @@ class Form1 : public QMainWindow {
     LogView* RichTextBox1() const { return richTextBox1_; }
     QTreeView* EntryList() const { return entryList_; }
     QTreeView* TryList() const { return tryList_; }
+    QTreeView* ListView3() const { return listView3_; }
     QLabel* StatusPanel(int index) const { return index == 1 ? panel1_ : panel2_; }
     QMenu* mnuTray() const { return mnuTray_; }
     QMenu* mnuFile() const { return mnuFile_; }
@@ -79,6 +80,7 @@ class Form1 : public QMainWindow {
     LogView* richTextBox1_ = nullptr;
     QTreeView* entryList_ = nullptr;
     QTreeView* tryList_ = nullptr;
+    QTreeView* listView3_ = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
     QMenu* mnuTray_ = nullptr;

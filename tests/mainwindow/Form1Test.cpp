@@ -71,6 +71,7 @@ TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
         {form.Command2(), "開始", {288, 0, 73, 25}},
         {form.EntryList(), "", {0, 208, 353, 193}},
         {form.TryList(), "", {360, 208, 185, 97}},
+        {form.ListView3(), "", {360, 144, 49, 33}},
     };
     for (const Case& c : cases) {
         if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
@@ -81,10 +82,18 @@ TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(form.TryList()->model()->columnCount(), 2);
     EXPECT_TRUE(form.EntryList()->isColumnHidden(1));
     EXPECT_EQ(form.statusBar()->height(), 18);
+    // ListView3 is shown with its two columns and never filled.
+    const QAbstractItemModel* listView3 = form.ListView3()->model();
+    ASSERT_NE(listView3, nullptr);
+    ASSERT_EQ(listView3->columnCount(), 2);
+    EXPECT_EQ(listView3->headerData(0, Qt::Horizontal).toString(), "URL");
+    EXPECT_EQ(listView3->headerData(1, Qt::Horizontal).toString(), "残り");
+    EXPECT_EQ(listView3->rowCount(), 0);
     // A client area of 8430 x 6240 twips below the menu bar.
     form.show();
     EXPECT_EQ(form.width(), 562);
     EXPECT_EQ(form.height() - form.menuBar()->height(), 416);
+    EXPECT_TRUE(form.ListView3()->isVisible());
 }
 
 TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
@@ -310,14 +319,17 @@ TEST(Form1, StartButtonRunsTheScheduleAndShowsItsCaptionAndPanels) {
     window.session.Settings.WriteIni("Quiet page", "URL", page);
     window.session.Settings.WriteIni("Quiet page", "INTERVAL", "1");
     window.session.Settings.WriteIni("CONF", "TIMEOUT", "10");
-    window.session.RunControl.SetTickInterval(50);
     Form1& form = window.form;
     form.show();
     EXPECT_EQ(form.Command2()->text(), "開始");
+    form.StatusPanel(1)->setText("現在の最新版:2.0.1");
 
     form.Command2()->click();
     EXPECT_EQ(window.dialogs.messages, QStringList{"Quiet page\r\n"});
     EXPECT_EQ(form.Command2()->text(), "停止");
+    // The update notice stays until a scheduled scan names its page.
+    EXPECT_EQ(form.StatusPanel(1)->text(), "現在の最新版:2.0.1");
+    window.session.RunControl.SetTickInterval(50);
     ASSERT_TRUE(platform::WaitUntil([&] { return form.StatusPanel(2)->text() == "1分"; }, 20000));
     EXPECT_EQ(form.StatusPanel(1)->text(), page);
 
