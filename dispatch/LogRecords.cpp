@@ -22,7 +22,7 @@ bool IsStatus200(const QString& header) {
 int RetryCount(const QString& setting) {
     bool ok = false;
     const int count = setting.trimmed().toInt(&ok);
-    return ok && count >= 0 && count <= 32767 ? count : 2;
+    return ok && count >= -32768 && count <= 32767 ? count : 2;
 }
 
 }  // namespace dispatch

@@ -14,8 +14,9 @@ QString FormatDuration(qint64 ms, const QLocale& locale = QLocale::system());
 // code is 200, whatever the protocol version.
 bool IsStatus200(const QString& header);
 
-// The count of retries for a new failure: "CONF" "RETRY" as a whole number
-// from 0 to 32767; anything else counts as 2.
+// The count of retries for a new failure: "CONF" "RETRY" as a 16-bit whole
+// number (0 or below gives up at the next failure); anything else counts
+// as 2.
 int RetryCount(const QString& setting);
 
 }  // namespace dispatch

@@ -134,15 +134,23 @@ TEST_F(DispatcherTest, GivingUpAnAddressLeavesTheOthersQueuedAndALaterRunStartsI
     EXPECT_EQ(oneSlotDispatcher.TryList().Count(), 0);
 }
 
-TEST_F(DispatcherTest, RetryZeroFetchesTwice) {
-    settings.WriteIni("CONF", "RETRY", "0");
-    ScriptedServer resetting("", ScriptedServer::End::Reset);
-    const QString address = resetting.Url("/c.jpg");
-    Run({{address, "Pics"}});
-    EXPECT_EQ(resetting.accepted.load(), 2);
-    EXPECT_TRUE(log.Text().contains("\t\tRetryに追加　残り:0\r\n"));
-    EXPECT_TRUE(
-        log.Text().contains("\t\tOut" + dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n"));
+// RETRY of 0, or below 0 (still a 16-bit whole number), gives up at the
+// second failure.
+TEST_F(DispatcherTest, RetryOfZeroOrBelowFetchesTwice) {
+    for (const char* retry : {"0", "-1"}) {
+        SCOPED_TRACE(retry);
+        settings.WriteIni("CONF", "RETRY", retry);
+        ScriptedServer resetting("", ScriptedServer::End::Reset);
+        const QString address = resetting.Url("/c.jpg");
+        Run({{address, "Pics"}});
+        EXPECT_EQ(resetting.accepted.load(), 2);
+        const QString prefix = "NG\t" + address + "\t\t";
+        const QString tail = dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n";
+        EXPECT_TRUE(log.Text().endsWith(prefix + "Retryに追加　残り:" + retry + "\r\n" + tail +
+                                        prefix + "Out" + tail))
+            << log.Text().toStdString();
+        EXPECT_EQ(dispatcher.TryList().Count(), 0);
+    }
 }
 
 TEST_F(DispatcherTest, FileNamesAndTitlesFollowTheTemplate) {

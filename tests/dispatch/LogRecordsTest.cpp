@@ -34,10 +34,10 @@ TEST(LogRecords, Status200IsReadFromTheStatusCodeField) {
     }
 }
 
-TEST(LogRecords, RetrySettingOutsideTheRangeCountsAsTwo) {
+TEST(LogRecords, RetrySettingOutsideTheSixteenBitRangeCountsAsTwo) {
     const std::pair<QString, int> cases[] = {
-        {"2", 2},  {"0", 0},   {"5", 5}, {"32767", 32767}, {"32768", 2},
-        {"-1", 2}, {"abc", 2}, {"", 2},  {" 3 ", 3},       {"1.5", 2},
+        {"2", 2},           {"0", 0},      {"5", 5},   {"32767", 32767}, {"32768", 2}, {"-1", -1},
+        {"-32768", -32768}, {"-32769", 2}, {"abc", 2}, {"", 2},          {" 3 ", 3},   {"1.5", 2},
     };
     for (const auto& [setting, count] : cases) {
         EXPECT_EQ(RetryCount(setting), count) << setting.toStdString();
