@@ -1,8 +1,9 @@
 // Fuzz target of the page list. The input is an operation choice, a first
 // name, a second name and a text, each ending in a NUL, then the file's
-// bytes. One operation runs on that file; the target asserts that it changed
-// only what the operation names, that a name never became more than one line,
-// and that "GET" gives the file's lines as they stand.
+// bytes. One operation runs on that file (a word of AccessPageList, or
+// RemoveLines of the text); the target asserts that it changed only what the
+// operation names, that a name never became more than one line, and that
+// "GET" gives the file's lines as they stand.
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString listName = QStringLiteral("config.txt");
 
     FuzzInput input(data, size);
-    const QString word = QString::fromLatin1(kWords[input.Choice() % std::size(kWords)]);
+    // A choice of 128 or more runs RemoveLines, which is no word of
+    // AccessPageList; below that, the choices pick the words as before.
+    const unsigned char choice = input.Choice();
+    const bool remove = choice >= 128;
+    const QString word = QString::fromLatin1(kWords[choice % std::size(kWords)]);
     const QString from = FromLocal(input.Field());
     const QString to = FromLocal(input.Field());
     const QString text = FromLocal(input.Field());
@@ -56,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     folder.Write(listName, file);
 
     const QList<QByteArray> lines = LinesOf(file);
+    if (remove) {
+        FUZZ_CHECK(pageList.RemoveLines(text));
+        QList<QByteArray> expected = lines;
+        expected.removeAll(ToLocal(text));
+        expected.append(QByteArray());
+        const QByteArray after = folder.Read(listName);
+        FUZZ_CHECK(after == JoinedCrLf(expected));
+        FUZZ_CHECK(LinesOf(after) == expected);
+        return 0;
+    }
     const QString result = pageList.AccessPageList(from, to, word, text);
     const QByteArray after = folder.Read(listName);
 

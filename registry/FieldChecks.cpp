@@ -4,10 +4,22 @@
 
 namespace registry {
 
-bool IsDecimalNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral(R"(\A[ \t]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)[ \t]*\z)"));
-    return number.match(text).hasMatch();
+bool IsIntervalMinutes(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral(R"(\A[ \t]*[+-]?[0-9]+[ \t]*\z)"));
+    if (!whole.match(text).hasMatch()) {
+        return false;
+    }
+    // Leading zeros are read past; a digit string beyond any number is no
+    // interval either.
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    return ok && value >= 0 && value <= 32767;
+}
+
+bool IsWebAddress(const QString& text) {
+    return (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) &&
+           !text.contains('\r') && !text.contains('\n');
 }
 
 bool IsFitPageName(const QString& name) {

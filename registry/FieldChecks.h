@@ -4,10 +4,19 @@
 
 namespace registry {
 
-// A decimal number: an optional sign, digits with an optional fraction ("5",
-// "2.5", ".5", "5."), blanks (spaces, tabs) around it allowed. No exponent,
-// no thousands separators, no full-width digits.
-bool IsDecimalNumber(const QString& text);
+// A search interval that the schedule reads as written (it reads a 16-bit
+// whole number): digits with an optional sign and blanks (spaces,
+// tabs) around them, of a value from 0 to 32767. "1.5", "-1", "32768" and
+// "1e3" are none, nor is an empty text.
+bool IsIntervalMinutes(const QString& text);
+
+// An address of the kind the page loader loads (it loads no other): it
+// begins with "http://" or "https://" (any letter case) and holds no line
+// break. Such an address never
+// names one of the settings file's fixed sections (CONF, CONNECTION, NO, LOG,
+// Default), so the referer stored in, and the deletion of, a page's address
+// section cannot reach them.
+bool IsWebAddress(const QString& text);
 
 // Whether a page may be given this name. A name of 3 characters or fewer is
 // never listed when the dialog opens, so such a page could be neither edited

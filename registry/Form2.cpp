@@ -156,9 +156,22 @@ void Form2::Connect() {
     connect(txtRef_, &QLineEdit::textChanged, this,
             [&fields](const QString& t) { fields.txtRef = t; });
     // Choices made by the code are shown with the list's signals blocked, so
-    // only the user's choices (mouse or keys) raise the click event.
-    connect(list1_, &QListWidget::currentRowChanged, this,
-            [this](int row) { logic_.List1_Click(row); });
+    // only the user's choices (mouse or keys) raise the click event: a change
+    // of the current row by the keys or by a press of the mouse, and a click
+    // (press and release on one entry) whose press did not change the row,
+    // such as a click on the entry already chosen. So each click raises the
+    // event once.
+    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (pressing_) {
+            pressChangedRow_ = true;
+        }
+        logic_.List1_Click(row);
+    });
+    connect(list1_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!pressChangedRow_) {
+            logic_.List1_Click(index.row());
+        }
+    });
     connect(list1_, &QListWidget::itemDoubleClicked, this, [this] { logic_.List1_DblClick(); });
     connect(command1_, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
     connect(command2_, &QPushButton::clicked, this, [this] { logic_.Command2_Click(); });
@@ -214,6 +227,18 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
                     mnuPopup_->popup(mouse->globalPosition().toPoint());
                     return true;
                 }
+                if (mouse->button() == Qt::LeftButton) {
+                    pressing_ = true;
+                    pressChangedRow_ = false;
+                }
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            // The list emits its click after this, when the release is on
+            // the entry pressed.
+            if (watched == list1_->viewport() &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                pressing_ = false;
             }
             break;
         default:

@@ -17,9 +17,11 @@ class QPushButton;
 // load before the window appears. The focus changes of the list and the four
 // fields, the list's clicks and the buttons reach the logic in the order the
 // window system delivers them. Closing by the close box (or Esc) stores
-// nothing beyond what the lost-focus events stored. Combo1 lists the open
-// browser windows each time it drops down; choosing one imports it. Its parent should be the
-// main window: a dialog window owned by another stays out of the task bar.
+// nothing beyond what the lost-focus events stored. A click on an entry of
+// the list, also on the one already chosen, saves the fields and shows it.
+// Combo1 lists the open browser windows each time it drops down; choosing one
+// imports it. Its parent should be the main window: a dialog window owned by
+// another stays out of the task bar.
 class Form2 : public QDialog, private registry::PageSettingsView {
     Q_OBJECT
 
@@ -67,6 +69,10 @@ class Form2 : public QDialog, private registry::PageSettingsView {
     // The control whose got-focus event the logic had last without its
     // lost-focus event.
     std::optional<registry::Control> focused_;
+    // A left press on the list is under way, and whether it changed the
+    // current row (which raised the click event already).
+    bool pressing_ = false;
+    bool pressChangedRow_ = false;
     QListWidget* list1_ = nullptr;
     QLineEdit* txtName_ = nullptr;
     QLineEdit* txtAdd_ = nullptr;

@@ -19,6 +19,11 @@ const QString kDuplicateName = QStringLiteral("既に登録されている名前
 const QString kUnfitName = QStringLiteral(
     "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
     "以外の名前にしてください");
+const QString kUnfitAddress = QStringLiteral(
+    "このアドレスは登録できません。http:// か https:// で始まるアドレスにしてください");
+const QString kUnfitInterval = QStringLiteral(
+    "このサーチインターバルは登録できません。0から32767までの整数にしてください"
+    "（10分にしました）");
 
 }  // namespace
 
@@ -92,18 +97,14 @@ void PageSettings::Command2_Click() {
             return;
         }
     }
-    QStringList lines = PageListLines();
-    lines.removeAll(name);
     settings_.DeleteIniSection(name);
-    settings_.DeleteIniSection(address);
+    if (IsDeletableAddressSection(address, position)) {
+        settings_.DeleteIniSection(address);
+    }
     list1_.removeAt(position);
     listIndex_ = -1;
     view_.Refresh();
-    QString text;
-    for (const QString& line : lines) {
-        text += line + kCrLf;
-    }
-    pageList_.AccessPageList({}, {}, "WRITE", text);
+    pageList_.RemoveLines(name);
     fields.txtAdd.clear();
     fields.txtName.clear();
     fields.txtRef.clear();
@@ -156,17 +157,23 @@ void PageSettings::LostFocus(Control control) {
             if (fields.txtName.isEmpty()) {
                 view_.FocusName();
             } else {
-                Store(fields.txtName, "URL", fields.txtAdd);
+                const QString name = fields.txtName;
+                if (AcceptAddress()) {
+                    Store(name, "URL", fields.txtAdd);
+                }
             }
             break;
         case Control::txtInterval:
-            Store(fields.txtName, "INTERVAL", fields.txtInterval);
+            if (!fields.txtName.isEmpty()) {
+                const QString name = fields.txtName;
+                Store(name, "INTERVAL", IntervalToStore());
+            }
             break;
         case Control::txtRef:
             if (fields.txtName.isEmpty()) {
                 view_.FocusName();
             } else {
-                Store(fields.txtAdd, "REF", fields.txtRef);
+                StoreReferer();
             }
             break;
     }
@@ -216,12 +223,67 @@ void PageSettings::SavePageFields() {
     if (fields.txtName.isEmpty()) {
         return;
     }
-    Store(fields.txtName, "URL", fields.txtAdd);
-    const QString interval =
-        IsDecimalNumber(fields.txtInterval) ? fields.txtInterval : QStringLiteral("10");
-    Store(fields.txtName, "INTERVAL", interval);
-    SetField(fields.txtInterval, interval);
-    Store(fields.txtAdd, "REF", fields.txtRef);
+    const QString name = fields.txtName;
+    if (AcceptAddress()) {
+        Store(name, "URL", fields.txtAdd);
+    }
+    Store(name, "INTERVAL", IntervalToStore());
+    StoreReferer();
+}
+
+// An empty address is a page without one yet (as "追加" leaves it). Any
+// other text that is no web address is refused: the message, and the field
+// shows the page's stored address again, or nothing when that is no web
+// address either, so the next save does not refuse it once more.
+bool PageSettings::AcceptAddress() {
+    if (fields.txtAdd.isEmpty() || IsWebAddress(fields.txtAdd)) {
+        return true;
+    }
+    const QString stored = settings_.ReadIni(fields.txtName, "URL", "");
+    SetField(fields.txtAdd, IsWebAddress(stored) ? stored : QString());
+    dialogs_.ShowMessage(kUnfitAddress);
+    return false;
+}
+
+// The interval the schedule is to read: the field's text when it is a whole
+// number from 0 to 32767. Otherwise "10", which the field shows too: without a
+// word for an empty field, with the message for any other text ("1.5" would
+// be read as 0, "never").
+QString PageSettings::IntervalToStore() {
+    const QString typed = fields.txtInterval;
+    if (IsIntervalMinutes(typed)) {
+        return typed;
+    }
+    const QString fallback = QStringLiteral("10");
+    SetField(fields.txtInterval, fallback);
+    if (!typed.trimmed().isEmpty()) {
+        dialogs_.ShowMessage(kUnfitInterval);
+    }
+    return fallback;
+}
+
+// The referer goes into the address section, which only a web address names:
+// a text such as "conf" would name a fixed section of the settings file.
+void PageSettings::StoreReferer() {
+    if (IsWebAddress(fields.txtAdd)) {
+        Store(fields.txtAdd, "REF", fields.txtRef);
+    }
+}
+
+// Delete removes the page's address section only when a web address names
+// it: an address stored by an older version, such as "conf", names a fixed
+// section, and a section that names another listed page holds that page's
+// keys. Section names match without regard to letter case.
+bool PageSettings::IsDeletableAddressSection(const QString& address, int position) const {
+    if (!IsWebAddress(address)) {
+        return false;
+    }
+    for (int row = 0; row < list1_.size(); ++row) {
+        if (row != position && list1_.at(row).compare(address, Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Choosing an entry, by the user or by the code, raises the list's click
@@ -322,11 +384,21 @@ void PageSettings::ImportFirst(const std::function<bool(const platform::BrowserW
 // address, interval "10" and no referer, and stored.
 // A window whose address holds a line break is not imported: the settings
 // file refuses such a value, which would leave the page without an address.
+// One whose address is no web address (the drop-down's test lets "httpx:"
+// through, and a dropped address can be anything) is refused with the
+// message of the address field.
 // An import that arrives while another one registers its page is ignored.
 void PageSettings::Import(const platform::BrowserWindow& window) {
     const QString name = PageNameFromTitle(window.LocationName);
     const QString& address = window.LocationURL;
-    if (importPending_ || address.contains('\r') || address.contains('\n') || !AcceptName(name)) {
+    if (importPending_ || address.contains('\r') || address.contains('\n')) {
+        return;
+    }
+    if (!IsWebAddress(address)) {
+        dialogs_.ShowMessage(kUnfitAddress);
+        return;
+    }
+    if (!AcceptName(name)) {
         return;
     }
     view_.FocusName();
@@ -340,13 +412,6 @@ void PageSettings::Import(const platform::BrowserWindow& window) {
         oldName_ = name;
     }
     importPending_ = false;
-}
-
-// The page list file's lines as "GET" reads them; a missing file has none.
-QStringList PageSettings::PageListLines() const {
-    QStringList lines = pageList_.AccessPageList({}, {}, "GET", {}).split(kCrLf);
-    lines.removeLast();  // the piece after the last line's CR LF
-    return lines;
 }
 
 }  // namespace registry

@@ -49,6 +49,15 @@ struct Form2Fields {
 // does nothing while txtName is empty, and a field's write that would go to
 // an empty name or an empty address is skipped.
 //
+// Wherever the dialog stores an address (the address field's lost focus,
+// SavePageFields, an import) it must be empty or a web address (IsWebAddress);
+// any other text is refused with a message, so an address never names a fixed
+// section of the settings file, whose referer write or deletion would reach
+// it. Wherever it stores an interval (the interval field's lost focus,
+// SavePageFields) it must be a whole number from 0 to 32767
+// (IsIntervalMinutes); an empty field becomes "10", any other text "10" with a
+// message.
+//
 // A page can also be imported from an open browser window (Combo1 and
 // GetURLFromOut): the window's title, without its line breaks, becomes the
 // page's name and its address the page's address. The import is completed at
@@ -77,8 +86,10 @@ class PageSettings {
     // name was typed registers the new page.
     void Command1_Click();
     // "削除" (also the pop-up's "削除"): deletes the chosen page from the list,
-    // the page list file and both of its sections, then chooses the page
-    // before it, or the first one.
+    // the page list file (keeping the other lines' bytes) and both of its
+    // sections, then chooses the page before it, or the first one. The
+    // address section is deleted only when a web address names it and no
+    // other listed page has that name.
     void Command2_Click();
     // "ＯＫ": saves the shown page and closes the dialog.
     void Command3_Click();
@@ -103,9 +114,9 @@ class PageSettings {
     // name already listed ("既に登録されている名前と同一です") or a name
     // unfit for a page (IsFitPageName).
     bool AddPageName(const QString& name);
-    // Stores the shown page: its address and interval (a text that is no
-    // decimal number becomes "10") in its name section, its referer in its
-    // address section.
+    // Stores the shown page: its address (unless refused) and interval (see
+    // above) in its name section, its referer in its address section when a
+    // web address names it.
     void SavePageFields();
 
     Form2Fields fields;
@@ -124,7 +135,10 @@ class PageSettings {
     bool AcceptName(const QString& name);
     void SetField(QString& field, const QString& text);
     void Store(const QString& section, const QString& key, const QString& value);
-    QStringList PageListLines() const;
+    bool AcceptAddress();
+    QString IntervalToStore();
+    void StoreReferer();
+    bool IsDeletableAddressSection(const QString& address, int position) const;
     void ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches);
     void Import(const platform::BrowserWindow& window);
 

@@ -47,4 +47,22 @@ QString PageList::AccessPageList(const QString& from, const QString& to, const Q
     return {};
 }
 
+bool PageList::RemoveLines(const QString& name) const {
+    const QString path = Path();
+    QByteArray bytes;
+    if (ReadFileBytes(path, bytes) == ReadResult::Failed) {
+        return false;  // never rewrite a file that could not be read whole
+    }
+    const QByteArray removed = platform::ToLocal(name);
+    QByteArray lines;
+    lines.reserve(bytes.size() + 2);
+    for (const LineSpan& span : SplitLineSpans(bytes)) {
+        const QByteArrayView line = QByteArrayView(bytes).sliced(span.begin, span.end - span.begin);
+        if (line != removed) {
+            lines.append(line).append(kCrLf);
+        }
+    }
+    return WriteFileAtomically(path, lines + kCrLf);
+}
+
 }  // namespace storage

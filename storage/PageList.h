@@ -21,6 +21,17 @@ class PageList {
     QString AccessPageList(const QString& from, const QString& to, const QString& word,
                            const QString& text) const;
 
+    // Drops every line equal to `name` and rewrites the file as "WRITE" with
+    // the remaining lines would: each line followed by CR LF, then one more
+    // CR LF. Unlike a "GET" then "WRITE", it works on the file's bytes, as
+    // "REP" does: a line it keeps keeps its bytes, also when they are no text
+    // in the locale's character set (a list brought over from a machine with
+    // another code page). A line is compared with the name's bytes in the
+    // locale's character set. A missing file reads as empty (the rewrite then
+    // creates it); a file that cannot be read is left alone. False when the
+    // file was not rewritten.
+    bool RemoveLines(const QString& name) const;
+
   private:
     QString appFolder_;
 };

@@ -2,19 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include "QStringPrinter.h"
 
-using registry::IsDecimalNumber;
 using registry::IsFitPageName;
+using registry::IsIntervalMinutes;
+using registry::IsWebAddress;
 
-TEST(FieldChecks, DecimalNumbersWithSignFractionAndBlanks) {
-    for (const char* number : {"5", "10", " 5 ", "\t7", "+2", "-1", "2.5", ".5", "5.", "007"}) {
-        EXPECT_TRUE(IsDecimalNumber(QString::fromUtf8(number))) << number;
+// Whole numbers the schedule reads as written, from 0 to 32767.
+TEST(FieldChecks, IntervalsAreWholeNumbersFromZeroTo32767) {
+    for (const char* whole :
+         {"0", "10", "32767", " 5 ", "\t7", "+2", "007", "-0", "0000000000000000000000001"}) {
+        EXPECT_TRUE(IsIntervalMinutes(QString::fromUtf8(whole))) << whole;
     }
     for (const char* other :
-         {"", " ", "5x", "x5", ".", "+", "1e3", "1,000", "0x10", "5 5", "--1", "５", "5　"}) {
-        EXPECT_FALSE(IsDecimalNumber(QString::fromUtf8(other))) << other;
+         {"", " ", "1.5", "5.", ".5", "-1", "32768", "99999999999999999999", "abc", "5x", "x5", "+",
+          "1e3", "1,000", "0x10", "5 5", "--1", "５", "5　"}) {
+        EXPECT_FALSE(IsIntervalMinutes(QString::fromUtf8(other))) << other;
     }
+}
+
+TEST(FieldChecks, WebAddressesBeginWithHttpOrHttps) {
+    for (const char* web : {"http://", "http://pics.example/", "https://secure.example/a?b=1",
+                            "HTTP://PICS.EXAMPLE/", "Https://x.example/"}) {
+        EXPECT_TRUE(IsWebAddress(QString::fromUtf8(web))) << web;
+    }
+    for (const char* other :
+         {"", "conf", "CONF", "Default", "http", "http:", "http:/x", "https:x.example",
+          " http://x.example/", "file:///etc/passwd", "ftp://x.example/", "javascript:alert(1)",
+          "httpx://x.example/", "pics.example", "http://x.example/\r\n[CONF]"}) {
+        EXPECT_FALSE(IsWebAddress(QString::fromUtf8(other))) << other;
+    }
+    // The page loader compares the scheme of the parsed address, which is
+    // held in lower case: an address in capitals is loaded too.
+    EXPECT_EQ(QUrl("HTTP://PICS.EXAMPLE/").scheme(), "http");
+    EXPECT_EQ(QUrl("Https://x.example/").scheme(), "https");
 }
 
 TEST(FieldChecks, PageNamesNeedFourCharactersAndNoFixedSection) {

@@ -188,9 +188,12 @@ TEST_F(Form2Test, FocusChangesAndClicksReachTheLogicInTheWindowSystemsOrder) {
     EXPECT_EQ(form.List1()->currentRow(), 0);
 
     // The field's lost focus, the list's got focus and its click come in
-    // this order: "5x" is stored, then replaced by "10", then Other shown.
+    // this order: "5x" is refused (one message) and "10" stored, then Other
+    // shown.
     Retype(form.txtInterval(), "5x");
     ClickEntry(1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    dialogs.messages.clear();
     EXPECT_EQ(Ini("Pics", "INTERVAL"), "10");
     EXPECT_EQ(form.txtName()->text(), "Other");
     EXPECT_EQ(form.txtInterval()->text(), "20");
@@ -224,6 +227,67 @@ TEST_F(Form2Test, FocusChangesAndClicksReachTheLogicInTheWindowSystemsOrder) {
     EXPECT_EQ(Ini("News2", "INTERVAL"), "10");
     EXPECT_EQ(Ini("News", "INTERVAL"), "(none)");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A click on the list saves the fields and shows the clicked page,
+// also when it is the entry already chosen, such as after "追加" emptied the
+// fields while the entry stayed highlighted.
+TEST_F(Form2Test, AClickOnTheChosenEntrySavesTheFieldsAndShowsIt) {
+    Register("Pics");
+    Register("Other");
+    Open();
+    ClickEntry(1);
+    EXPECT_EQ(form.txtName()->text(), "Other");
+
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_EQ(form.txtName()->text(), "");
+    EXPECT_EQ(form.List1()->currentRow(), 1);
+    ClickEntry(1);
+    EXPECT_EQ(Focus(), form.List1());
+    EXPECT_EQ(form.txtName()->text(), "Other");
+    EXPECT_EQ(form.txtAdd()->text(), Url("Other"));
+    EXPECT_EQ(form.txtInterval()->text(), "20");
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Other"}));
+
+    // The click itself saves: a field changed while the list keeps the
+    // focus (no lost focus stores it) is stored by a click on that entry.
+    form.txtInterval()->setText("30");
+    ClickEntry(1);
+    EXPECT_EQ(Ini("Other", "INTERVAL"), "30");
+    EXPECT_EQ(form.txtInterval()->text(), "30");
+
+    // The keys still choose, too.
+    QTest::keyClick(form.List1(), Qt::Key_Up);
+    EXPECT_EQ(form.List1()->currentRow(), 0);
+    EXPECT_EQ(form.txtName()->text(), "Pics");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The interval field's lost focus, the list's got focus and its click each
+// save the interval; a refused one is told once and becomes "10".
+TEST_F(Form2Test, ARefusedIntervalIsToldOnceWhenAnotherPageIsClicked) {
+    Register("Pics");
+    Register("Other");
+    Open();
+    Retype(form.txtInterval(), "1.5");
+    ClickEntry(1);
+    EXPECT_EQ(
+        dialogs.messages,
+        QStringList{"このサーチインターバルは登録できません。0から32767までの整数にしてください"
+                    "（10分にしました）"});
+    EXPECT_EQ(Ini("Pics", "INTERVAL"), "10");
+    EXPECT_EQ(form.txtName()->text(), "Other");
+
+    dialogs.messages.clear();
+    Retype(form.txtAdd(), "conf");
+    ClickEntry(1);
+    EXPECT_EQ(
+        dialogs.messages,
+        QStringList{
+            "このアドレスは登録できません。http:// か https:// で始まるアドレスにしてください"});
+    EXPECT_EQ(Ini("Other", "URL"), Url("Other"));
+    EXPECT_EQ(form.txtAdd()->text(), Url("Other"));
+    EXPECT_FALSE(folder.Read("pikomike.ini").toLower().contains("[conf]"));
 }
 
 TEST_F(Form2Test, AddressFieldSendsTheFocusBackWhileTheNameIsEmpty) {

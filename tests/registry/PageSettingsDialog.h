@@ -23,6 +23,11 @@ inline const QString kDuplicate = QStringLiteral("既に登録されている名
 inline const QString kUnfit = QStringLiteral(
     "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
     "以外の名前にしてください");
+inline const QString kUnfitAddress = QStringLiteral(
+    "このアドレスは登録できません。http:// か https:// で始まるアドレスにしてください");
+inline const QString kUnfitInterval = QStringLiteral(
+    "このサーチインターバルは登録できません。0から32767までの整数にしてください"
+    "（10分にしました）");
 
 // Stands in for the dialog's window. It moves the focus as the window system
 // does (the control left loses it, then the next one gets it, unless a

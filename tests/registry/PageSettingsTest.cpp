@@ -208,10 +208,200 @@ TEST(PageSettings, IntervalThatIsNoNumberIsStoredAsTenWhenAnotherPageIsChosen) {
     d.Choose(1);
     EXPECT_EQ(d.Ini("Pics", "INTERVAL"), "10");
     EXPECT_EQ(d.Shown(), (QStringList{"Other", "http://other.example/", "20", ""}));
+    EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitInterval});
+}
 
-    d.Type(Control::txtInterval, " 2.5 ");
+// The schedule reads an interval as a 16-bit whole number, so "1.5"
+// would be read as 0 and the page scanned by the start pass only. The dialog
+// stores only a whole number from 0 to 32767; any other text becomes "10",
+// with a message, and an empty field becomes "10" without one. Both
+// places that store the interval are tried: leaving the field, and a save
+// (here "ＯＫ") while the focus is elsewhere.
+TEST(PageSettings, OnlyAWholeIntervalFromZeroTo32767IsStored) {
+    const struct {
+        QString typed;
+        QString stored;
+        bool refused;
+    } cases[] = {
+        {"1.5", "10", true},   {"-1", "10", true},  {"32768", "10", true},     {"abc", "10", true},
+        {" 2.5 ", "10", true}, {"1e3", "10", true}, {"", "10", false},         {"  ", "10", false},
+        {"0", "0", false},     {"10", "10", false}, {"32767", "32767", false}, {" 5 ", "5", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool leaveTheField : {true, false}) {
+            Dialog d;
+            d.Register("Pics", "http://pics.example/");
+            d.Register("Other", "http://other.example/");
+            d.logic.Form_Load();
+            const std::string what =
+                "\"" + c.typed.toStdString() + (leaveTheField ? "\" left" : "\" saved");
+            if (leaveTheField) {
+                d.Type(Control::txtInterval, c.typed);
+                d.window.MoveFocus(Control::txtRef);
+                EXPECT_EQ(d.Ini("Pics", "INTERVAL").trimmed(), c.stored) << what;
+                EXPECT_EQ(d.dialogs.messages.size(), c.refused ? 1 : 0) << what;
+                // Choosing another page saves the field again: no second word.
+                d.Choose(1);
+            } else {
+                d.window.MoveFocus(Control::List1);
+                d.logic.fields.txtInterval = c.typed;
+                d.Press(&PageSettings::Command3_Click);
+            }
+            EXPECT_EQ(d.Ini("Pics", "INTERVAL").trimmed(), c.stored) << what;
+            EXPECT_EQ(d.dialogs.messages, c.refused ? QStringList{kUnfitInterval} : QStringList{})
+                << what;
+            if (!leaveTheField && c.stored == "10") {
+                EXPECT_EQ(d.logic.fields.txtInterval, "10") << what;
+            }
+        }
+    }
+}
+
+// An address names the section that holds the page's referer and that Delete
+// removes; "conf" would name the general settings. Every address that is not
+// empty and not an http or https address is refused, wherever the dialog
+// stores one, and the field shows the page's stored address again.
+TEST(PageSettings, AnAddressThatIsNoWebAddressIsRefusedAndTheFixedSectionsSurvive) {
+    const QString refused[] = {"conf",
+                               "CONF",
+                               "Default",
+                               "connection",
+                               "file:///etc/passwd",
+                               "javascript:alert(1)",
+                               " http://x.example/",
+                               "pics.example"};
+    for (const QString& address : refused) {
+        for (const bool leaveTheField : {true, false}) {
+            Dialog d;
+            d.settings.WriteIni("CONF", "TIMEOUT", "10");
+            d.settings.WriteIni("CONF", "USERAGENT", "agent");
+            d.settings.WriteIni("Default", "Interval", "15");
+            d.Register("Pics", "http://pics.example/", "http://ref.example/");
+            d.logic.Form_Load();
+            const std::string what = address.toStdString() + (leaveTheField ? " left" : " saved");
+            if (leaveTheField) {
+                d.Type(Control::txtAdd, address);
+                d.window.MoveFocus(Control::txtRef);
+                EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitAddress}) << what;
+                EXPECT_EQ(d.logic.fields.txtAdd, "http://pics.example/") << what;
+                d.Type(Control::txtRef, "http://ref2.example/");
+                d.Choose(0);
+            } else {
+                d.window.MoveFocus(Control::List1);
+                d.logic.fields.txtAdd = address;
+                d.logic.fields.txtRef = "http://ref2.example/";
+                d.Press(&PageSettings::Command3_Click);
+            }
+            EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitAddress}) << what;
+            EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/") << what;
+            EXPECT_EQ(d.Ini(address, "REF"), "(none)") << what;
+            EXPECT_EQ(d.Ini("CONF", "TIMEOUT"), "10") << what;
+            EXPECT_EQ(d.Ini("CONF", "USERAGENT"), "agent") << what;
+            EXPECT_EQ(d.Ini("Default", "Interval"), "15") << what;
+
+            // Deleting the page afterwards leaves them too.
+            d.dialogs.messages.clear();
+            d.Choose(0);
+            d.Press(&PageSettings::Command2_Click);
+            EXPECT_TRUE(d.logic.List1().isEmpty()) << what;
+            EXPECT_EQ(d.Ini("CONF", "TIMEOUT"), "10") << what;
+            EXPECT_EQ(d.Ini("CONF", "USERAGENT"), "agent") << what;
+            EXPECT_EQ(d.Ini("Default", "Interval"), "15") << what;
+        }
+    }
+}
+
+TEST(PageSettings, AnEmptyAddressAndWebAddressesInAnyLetterCaseAreStored) {
+    for (const QString address :
+         {"", "http://", "https://secure.example/", "HTTP://PICS.EXAMPLE/"}) {
+        Dialog d;
+        d.Register("Pics", "http://pics.example/");
+        d.logic.Form_Load();
+        d.Type(Control::txtAdd, address);
+        d.window.MoveFocus(Control::txtInterval);
+        EXPECT_EQ(d.Ini("Pics", "URL"), address) << address.toStdString();
+        EXPECT_TRUE(d.dialogs.messages.isEmpty()) << address.toStdString();
+    }
+}
+
+TEST(PageSettings, ARefusedAddressOfANewPageLeavesTheFieldEmpty) {
+    Dialog d;
+    d.settings.WriteIni("CONF", "TIMEOUT", "10");
+    d.logic.Form_Load();
+    d.Press(&PageSettings::Command1_Click);
+    d.Type(Control::txtName, "News");
+    d.Type(Control::txtAdd, "conf");
+    d.Type(Control::txtRef, "http://ref.example/");
+    d.Press(&PageSettings::Command3_Click);
+    EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitAddress});
+    EXPECT_EQ(d.logic.fields.txtAdd, "");
+    EXPECT_EQ(d.Ini("News", "URL"), "");
+    EXPECT_EQ(d.Ini("conf", "REF"), "(none)");
+    EXPECT_EQ(d.Ini("CONF", "TIMEOUT"), "10");
+}
+
+// A page stored by an older version with the address "conf": its referer sat
+// in [CONF]. Leaving or deleting it never removes the fixed section; the
+// address is refused again when the page is saved on its way out.
+TEST(PageSettings, DeleteNeverRemovesAFixedSectionNamedByAnOldAddress) {
+    Dialog d;
+    d.settings.WriteIni("CONF", "TIMEOUT", "10");
+    d.settings.WriteIni("CONF", "USERAGENT", "agent");
+    d.Register("Pics", "conf");
+    d.Register("Other", "http://other.example/", "http://ref.example/");
+    d.logic.Form_Load();
+    EXPECT_EQ(d.logic.fields.txtAdd, "conf");
+    d.Press(&PageSettings::Command2_Click);
+
+    EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitAddress});
+    EXPECT_EQ(d.logic.List1(), QStringList{"Other"});
+    EXPECT_EQ(d.Lines(), QStringList{"Other"});
+    EXPECT_EQ(d.Ini("Pics", "URL"), "(none)");
+    EXPECT_EQ(d.Ini("CONF", "TIMEOUT"), "10");
+    EXPECT_EQ(d.Ini("CONF", "USERAGENT"), "agent");
+    EXPECT_EQ(d.Ini("http://other.example/", "REF"), "http://ref.example/");
+}
+
+// A page imported from a window without a title can be named by its address;
+// another page with that address must not delete it.
+TEST(PageSettings, DeleteKeepsAnAddressSectionThatIsAnotherPagesNameSection) {
+    Dialog d;
+    d.Register("http://a.example/", "http://a.example/");
+    d.Register("Mirror", "HTTP://A.EXAMPLE/");
+    d.logic.Form_Load();
+    d.Choose(1);
+    d.Press(&PageSettings::Command2_Click);
+    EXPECT_EQ(d.logic.List1(), QStringList{"http://a.example/"});
+    EXPECT_EQ(d.Ini("Mirror", "URL"), "(none)");
+    EXPECT_EQ(d.Ini("http://a.example/", "URL"), "http://a.example/");
+    EXPECT_EQ(d.Ini("http://a.example/", "INTERVAL"), "20");
+
+    // The page itself deletes its one section.
     d.Choose(0);
-    EXPECT_EQ(d.Ini("Other", "INTERVAL"), "2.5");
+    d.Press(&PageSettings::Command2_Click);
+    EXPECT_EQ(d.Ini("http://a.example/", "URL"), "(none)");
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+}
+
+// A page list brought over from a machine with another code page holds a
+// name whose bytes are no text in this locale. Deleting another page keeps
+// that line byte for byte.
+TEST(PageSettings, DeleteKeepsAShiftJisLineOfThePageListByteForByte) {
+    const QByteArray shiftJis("\x82\xd2\x82\xb1\x82\xdd\x82\xaf\x92\xa0");  // ぴこみけ帳
+    ASSERT_NE(platform::ToLocal(platform::FromLocal(shiftJis)), shiftJis)
+        << "the bytes must be no text in the test's locale";
+    Dialog d;
+    d.folder.Write("config.txt", "Pics\r\n\r\n" + shiftJis + "\r\n\r\nNews\r\n\r\n");
+    d.settings.WriteIni("Pics", "URL", "http://pics.example/");
+    d.settings.WriteIni("News", "URL", "http://news.example/");
+    d.logic.Form_Load();
+    ASSERT_EQ(d.logic.List1().size(), 3);
+    d.Press(&PageSettings::Command2_Click);
+
+    EXPECT_EQ(d.folder.Read("config.txt"), "\r\n" + shiftJis + "\r\n\r\nNews\r\n\r\n\r\n");
+    d.Choose(1);  // News, after the name of Shift_JIS bytes
+    d.Press(&PageSettings::Command2_Click);
+    EXPECT_EQ(d.folder.Read("config.txt"), "\r\n" + shiftJis + "\r\n\r\n\r\n\r\n\r\n");
 }
 
 TEST(PageSettings, RefererIsStoredUnderTheAddressAndShownAgain) {

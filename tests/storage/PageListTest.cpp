@@ -6,6 +6,7 @@
 
 #include "RestrictedChild.h"
 #include "TempFolder.h"
+#include "platform/LocaleText.h"
 
 using storage::PageList;
 
@@ -68,8 +69,37 @@ TEST_F(PageListTest, AFailedRewriteLeavesTheOldListWhole) {
     folder.Write("config.txt", "Pics\r\n");
     EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("NEW", "News").isEmpty(); }));
     EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("WRITE", "Other").isEmpty(); }));
+    EXPECT_FALSE(InRestrictedChild(folder.Path(), [&] { return pages.RemoveLines("Pics"); }));
     EXPECT_EQ(File(), "Pics\r\n");
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+// Delete's rewrite of the list: the lines equal to the name go, every other
+// line keeps its bytes, also those that are no text in the locale's
+// character set (here a name in Shift_JIS), and the rewrite ends with one
+// more CR LF as "WRITE" does.
+TEST_F(PageListTest, RemoveLinesDropsTheEqualLinesAndKeepsTheOthersByteForByte) {
+    const QByteArray shiftJis("\x82\xd2\x82\xb1\x82\xdd\x82\xaf\x92\xa0");  // ぴこみけ帳
+    ASSERT_NE(platform::ToLocal(platform::FromLocal(shiftJis)), shiftJis);
+    folder.Write("config.txt", "Pics\r\n\r\n" + shiftJis + "\r\nPics old\r\nPics\nPICS\r\n" +
+                                   platform::ToLocal("日本語のページ") + "\r\nNews");
+    EXPECT_TRUE(pages.RemoveLines("Pics"));
+    EXPECT_EQ(File(), "\r\n" + shiftJis + "\r\nPics old\r\nPICS\r\n" +
+                          platform::ToLocal("日本語のページ") + "\r\nNews\r\n\r\n");
+    EXPECT_TRUE(pages.RemoveLines("日本語のページ"));
+    EXPECT_EQ(File(), "\r\n" + shiftJis + "\r\nPics old\r\nPICS\r\nNews\r\n\r\n\r\n");
+}
+
+TEST_F(PageListTest, RemoveLinesOfAMissingFileWritesAnEmptyList) {
+    EXPECT_TRUE(pages.RemoveLines("Pics"));
+    EXPECT_EQ(File(), "\r\n");
+}
+
+TEST_F(PageListTest, RemoveLinesOfANameNoLineEqualsAddsOnlyTheEmptyLine) {
+    folder.Write("config.txt", "Pics\r\nNews\r\n");
+    EXPECT_TRUE(pages.RemoveLines("Pics\r\nNews"));
+    EXPECT_TRUE(pages.RemoveLines("nope"));
+    EXPECT_EQ(File(), "Pics\r\nNews\r\n\r\n\r\n");
 }
 
 TEST_F(PageListTest, NamesWithCommasBlanksAndQuotesStayOneLine) {
