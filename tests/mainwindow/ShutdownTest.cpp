@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,11 @@
 #include "RecordingDialogs.h"
 #include "SlowFilesServer.h"
 #include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "crawl/PageLoader.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Session.h"
+#include "platform/EventLoop.h"
 #include "platform/Tick.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
@@ -86,4 +91,33 @@ TEST(Shutdown, ClosingTheWindowDuringARunEndsItAtOnce) {
 
 TEST(Shutdown, EndingFromTheTrayMenuDuringARunEndsItAtOnce) {
     EndDuringARun([](Form1& form) { form.MenuItem("mnuEnd")->trigger(); });
+}
+
+// A scan asked for once the program is ending (by a handler that the
+// application's last turn of its loop still ran) loads nothing, however long
+// that loop goes on; nor does a load that a scan step already under way asks
+// for, such as a gallery's sub-page.
+TEST(Shutdown, NoPageIsLoadedOnceTheProgramIsEnding) {
+    std::atomic<int> pageLoads{0};
+    TestHttpServer server;
+    server.Server().Get("/page.html", [&](const httplib::Request&, httplib::Response& response) {
+        ++pageLoads;
+        response.set_content(R"(<a href="a.jpg">a</a>)", "text/html");
+    });
+    server.Start();
+    TempFolder folder;
+    RecordingDialogs dialogs;
+    mainwindow::Session session(folder.Path(), "pikomike", dialogs);
+    platform::BeginShutdown();
+    session.Scan.ScanPage("Gallery", server.Url("/page.html"));
+    crawl::PageLoader subPage(session.Multi);
+    bool subPageEnded = false;
+    subPage.Load(server.Url("/page.html"), "", 5000, [&](bool) { subPageEnded = true; });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(session.Scan.ScanBusy());
+    EXPECT_FALSE(subPageEnded);
+    EXPECT_EQ(pageLoads.load(), 0);
+    EXPECT_EQ(session.Scan.EntryList().Count(), 0);
 }
