@@ -21,10 +21,14 @@ Session::Session(const QString& appFolder, const QString& programName,
                                             std::move(showPageSettings)}),
       Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
                  RunControl.MinuteCount(), Log, AppFolder, std::move(clock)) {
-    Settings.SetFailureReport([&dialogs](const QString& path, const QString& reason) {
-        dialogs.ShowMessage(QStringLiteral("設定を保存できませんでした: ") + path + "（" + reason +
-                            "）");
-    });
+    const auto reportTo = [&dialogs](const QString& what) {
+        return [&dialogs, what](const QString& path, const QString& reason) {
+            dialogs.ShowMessage(what + QStringLiteral("を保存できませんでした: ") + path + "（" +
+                                reason + "）");
+        };
+    };
+    Settings.SetFailureReport(reportTo(QStringLiteral("設定")));
+    Pages.SetFailureReport(reportTo(QStringLiteral("ページリスト")));
     QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
                      [this] { EnforceLogLimit(Log, Settings); });
 }

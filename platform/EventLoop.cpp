@@ -51,8 +51,11 @@ void WaitForNextEvent(std::uint32_t maxMs) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs) {
-    if (done() || shuttingDown) {
-        return done();
+    if (done()) {
+        return true;
+    }
+    if (shuttingDown) {
+        return false;
     }
     // The idle timer only bounds how long the loop may block; it does no work.
     QTimer wake;

@@ -17,12 +17,21 @@ QString PageList::AccessPageList(const QString& from, const QString& to, const Q
                                  const QString& text) const {
     const QString path = Path();
     QByteArray lines;
-    if (word != "WRITE" && FileExists(path)) {
+    if (word != "WRITE") {
+        // Never rewrite a file that could not be read whole.
         QByteArray bytes;
-        if (ReadFileBytes(path, bytes) != ReadResult::Read) {
-            return {};  // never rewrite a file that could not be read whole
+        switch (ReadFileBytes(path, bytes)) {
+            case ReadResult::Missing:
+                break;
+            case ReadResult::Failed:
+                if (word != "GET") {
+                    writes_.Failed(path, QStringLiteral("読み込めません"));
+                }
+                return {};
+            case ReadResult::Read:
+                lines = JoinLinesCrLf(bytes);
+                break;
         }
-        lines = JoinLinesCrLf(bytes);
     }
     if (word == "GET") {
         return platform::FromLocal(lines);
@@ -43,7 +52,7 @@ QString PageList::AccessPageList(const QString& from, const QString& to, const Q
         const QByteArray name = platform::ToLocal(from);
         lines = JoinLinesCrLf(lines, LineReplacement{name, replacement});
     }
-    WriteFileAtomically(path, lines + kCrLf);
+    writes_.Rewrite(path, lines + kCrLf);
     return {};
 }
 
@@ -51,7 +60,7 @@ bool PageList::RemoveLines(const QString& name) const {
     const QString path = Path();
     QByteArray bytes;
     if (ReadFileBytes(path, bytes) == ReadResult::Failed) {
-        return false;  // never rewrite a file that could not be read whole
+        return writes_.Failed(path, QStringLiteral("読み込めません"));
     }
     const QByteArray removed = platform::ToLocal(name);
     QByteArray lines;
@@ -62,7 +71,7 @@ bool PageList::RemoveLines(const QString& name) const {
             lines.append(line).append(kCrLf);
         }
     }
-    return WriteFileAtomically(path, lines + kCrLf);
+    return writes_.Rewrite(path, lines + kCrLf);
 }
 
 }  // namespace storage

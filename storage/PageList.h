@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "storage/WriteFailures.h"
+
 namespace storage {
 
 // The page list file AppFolder + "config.txt": one registered page name per
@@ -32,8 +34,13 @@ class PageList {
     // file was not rewritten.
     bool RemoveLines(const QString& name) const;
 
+    // Told when a rewrite failed (the file's path and the reason), once until
+    // a later rewrite succeeds.
+    void SetFailureReport(WriteFailures::Report report) { writes_.SetReport(std::move(report)); }
+
   private:
     QString appFolder_;
+    WriteFailures writes_;
 };
 
 }  // namespace storage

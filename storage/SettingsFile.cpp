@@ -42,10 +42,10 @@ bool SettingsFile::WriteIni(const QString& section, const QString& key,
     const QString path = Path();
     QByteArray text;
     if (ReadFileBytes(path, text) == ReadResult::Failed) {
-        return Failed(path, QStringLiteral("読み込めません"));
+        return writes_.Failed(path, QStringLiteral("読み込めません"));
     }
     ini::SetValue(text, section, key, valueBytes);
-    return Rewrite(path, text);
+    return writes_.Rewrite(path, text);
 }
 
 bool SettingsFile::DeleteIniSection(const QString& section) const {
@@ -55,14 +55,14 @@ bool SettingsFile::DeleteIniSection(const QString& section) const {
         case ReadResult::Missing:
             return true;
         case ReadResult::Failed:
-            return Failed(path, QStringLiteral("読み込めません"));
+            return writes_.Failed(path, QStringLiteral("読み込めません"));
         case ReadResult::Read:
             break;
     }
     if (!ini::RemoveSection(text, section)) {
         return true;
     }
-    return Rewrite(path, text);
+    return writes_.Rewrite(path, text);
 }
 
 bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newName) const {
@@ -76,24 +76,8 @@ bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newNa
         return false;
     }
     const QByteArray oldHeader = '[' + platform::ToLocal(oldName) + ']';
-    return Rewrite(path, JoinLinesCrLf(text, LineReplacement{oldHeader, newHeader}) + kCrLf);
-}
-
-bool SettingsFile::Rewrite(const QString& path, const QByteArray& text) const {
-    QString reason;
-    if (!WriteFileAtomically(path, text, &reason)) {
-        return Failed(path, reason);
-    }
-    failureReported_ = false;
-    return true;
-}
-
-bool SettingsFile::Failed(const QString& path, const QString& reason) const {
-    if (failureReport_ && !failureReported_) {
-        failureReported_ = true;
-        failureReport_(path, reason);
-    }
-    return false;
+    return writes_.Rewrite(path,
+                           JoinLinesCrLf(text, LineReplacement{oldHeader, newHeader}) + kCrLf);
 }
 
 }  // namespace storage

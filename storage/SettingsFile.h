@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
+
+#include "storage/WriteFailures.h"
 
 namespace storage {
 
@@ -30,20 +31,14 @@ class SettingsFile {
     // "[newName]" and rewrites the file with one more empty line at its end.
     bool RenameIniSection(const QString& oldName, const QString& newName) const;
 
-    // Told when a change could not be stored (the file's path and the reason),
-    // once until a later change is stored again: a setting that silently
-    // stays as it was would leave the user guessing.
-    using FailureReport = std::function<void(const QString& path, const QString& reason)>;
-    void SetFailureReport(FailureReport report) { failureReport_ = std::move(report); }
+    // Told when a change could not be stored (the file's path and the
+    // reason), once until a later change is stored again.
+    void SetFailureReport(WriteFailures::Report report) { writes_.SetReport(std::move(report)); }
 
   private:
-    bool Rewrite(const QString& path, const QByteArray& text) const;
-    bool Failed(const QString& path, const QString& reason) const;
-
     QString appFolder_;
     QString fileName_;
-    FailureReport failureReport_;
-    mutable bool failureReported_ = false;
+    WriteFailures writes_;
 };
 
 }  // namespace storage

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+#include <csignal>
+#include <functional>
 
 #include "RestrictedChild.h"
 #include "TempFolder.h"
@@ -63,15 +71,63 @@ TEST_F(PageListTest, AnUnknownWordRewritesTheLinesAsReadWithOneMoreEmptyLine) {
     EXPECT_EQ(File(), "Pics\r\nNews\r\n\r\n");
 }
 
-// A failed write is not reported; the old list stays whole and no temporary
-// file is left beside it.
-TEST_F(PageListTest, AFailedRewriteLeavesTheOldListWhole) {
+// A failed write leaves the old list whole, no temporary file beside it, and
+// is reported once: here the folder cannot be written, or the file-size
+// limit refuses the bytes halfway, as a full disk does.
+TEST_F(PageListTest, AFailedRewriteLeavesTheOldListWholeAndIsReported) {
     folder.Write("config.txt", "Pics\r\n");
-    EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("NEW", "News").isEmpty(); }));
-    EXPECT_TRUE(InRestrictedChild(folder.Path(), [&] { return Do("WRITE", "Other").isEmpty(); }));
-    EXPECT_FALSE(InRestrictedChild(folder.Path(), [&] { return pages.RemoveLines("Pics"); }));
+    int reports = 0;
+    pages.SetFailureReport(
+        [&](const QString& path, const QString&) { reports += path == pages.Path() ? 1 : 100; });
+    const auto failsAndIsReported = [&](const std::function<void()>& rewrite) {
+        return [&, rewrite] {
+            rewrite();
+            return reports == 1;
+        };
+    };
+    EXPECT_TRUE(InRestrictedChild(folder.Path(), failsAndIsReported([&] { Do("NEW", "News"); })));
+    EXPECT_TRUE(
+        InRestrictedChild(folder.Path(), failsAndIsReported([&] { Do("WRITE", "Other"); })));
+    EXPECT_TRUE(
+        InRestrictedChild(folder.Path(), failsAndIsReported([&] { pages.RemoveLines("Pics"); })));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{8, 8};
+        setrlimit(RLIMIT_FSIZE, &small);
+        Do("NEW", "News");
+        Do("REP", "", "Pics", "Pictures");
+        _exit(reports == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(File(), "Pics\r\n");
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+// A list that exists but cannot be read is never rewritten as if it were
+// empty, which would leave only the new name. The child runs as another
+// user when we are root, for whom the folder stays writable.
+TEST_F(PageListTest, AListThatCannotBeReadIsNotRewritten) {
+    folder.Write("config.txt", "Pics\r\n");
+    ASSERT_TRUE(QFile::setPermissions(folder.File("config.txt"), QFileDevice::WriteOwner));
+    ::chmod(QFile::encodeName(folder.Path()).constData(), 0777);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        Do("NEW", "News");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::chmod(QFile::encodeName(folder.Path()).constData(), 0700);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::setPermissions(folder.File("config.txt"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(File(), "Pics\r\n");
 }
 
 // Delete's rewrite of the list: the lines equal to the name go, every other

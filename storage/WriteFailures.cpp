@@ -1,0 +1,24 @@
+#include "storage/WriteFailures.h"
+
+#include "storage/FileHelpers.h"
+
+namespace storage {
+
+bool WriteFailures::Rewrite(const QString& path, const QByteArray& bytes) const {
+    QString reason;
+    if (!WriteFileAtomically(path, bytes, &reason)) {
+        return Failed(path, reason);
+    }
+    reported_ = false;
+    return true;
+}
+
+bool WriteFailures::Failed(const QString& path, const QString& reason) const {
+    if (report_ && !reported_) {
+        reported_ = true;
+        report_(path, reason);
+    }
+    return false;
+}
+
+}  // namespace storage

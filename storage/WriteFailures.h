@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace storage {
+
+// Rewrites one of the program's own files and tells the user when that
+// failed: a setting or a page that silently stays as it was leaves the user
+// guessing. One failure is told until a rewrite succeeds again, so a scan
+// that writes at every page does not repeat the same message.
+class WriteFailures {
+  public:
+    using Report = std::function<void(const QString& path, const QString& reason)>;
+    void SetReport(Report report) { report_ = std::move(report); }
+
+    // Writes the file whole (WriteFileAtomically); false after a failure.
+    bool Rewrite(const QString& path, const QByteArray& bytes) const;
+    // Tells of a failure found before writing; always false.
+    bool Failed(const QString& path, const QString& reason) const;
+
+  private:
+    Report report_;
+    mutable bool reported_ = false;
+};
+
+}  // namespace storage
