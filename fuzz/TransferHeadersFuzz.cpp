@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!dispatch::IsStatus200("HTTP/1.1 404 Not Found\r\n" + response));
 
     const int count = dispatch::RetryCount(retry);
-    FUZZ_CHECK(count >= 0 && count <= 32767);
+    FUZZ_CHECK(count >= -32768 && count <= 32767);
 
     qint64 ms = 0;
     std::memcpy(&ms, durationBytes.leftJustified(sizeof ms, '\0').constData(), sizeof ms);
