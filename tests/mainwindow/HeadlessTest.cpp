@@ -81,6 +81,20 @@ ProcessRun Pikomike(const QStringList& arguments, const QString& tickMs = {}) {
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Sends SIGTERM and waits up to 5 s for the exit: the milliseconds it took,
+// or -1 when the program was still running (it is then killed).
+qint64 TerminateAndTimeTheExit(QProcess& process) {
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    process.terminate();
+    if (process.waitForFinished(5000)) {
+        return sinceSignal.elapsed();
+    }
+    process.kill();
+    process.waitForFinished();
+    return -1;
+}
+
 }  // namespace
 
 TEST(Headless, OnceScansDownloadsPrintsTheLogAndExits) {
@@ -245,17 +259,9 @@ TEST(Headless, HeadlessTerminatedDuringTheFirstPassEndsItAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(pageAsked);
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    process.terminate();
-    const bool exited = process.waitForFinished(5000);
-    const qint64 tookMs = sinceSignal.elapsed();
+    const qint64 tookMs = TerminateAndTimeTheExit(process);
     released = true;
-    if (!exited) {
-        process.kill();
-        process.waitForFinished();
-    }
-    ASSERT_TRUE(exited) << "still running 5 s after the signal";
+    ASSERT_GE(tookMs, 0) << "still running 5 s after the signal";
     EXPECT_LT(tookMs, 1000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
@@ -283,16 +289,8 @@ TEST(Headless, HeadlessTerminatedDuringADownloadRunExitsWithinASecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(server.Requests(), 20);
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    process.terminate();
-    const bool exited = process.waitForFinished(5000);
-    const qint64 tookMs = sinceSignal.elapsed();
-    if (!exited) {
-        process.kill();
-        process.waitForFinished();
-    }
-    ASSERT_TRUE(exited) << "still running 5 s after the signal";
+    const qint64 tookMs = TerminateAndTimeTheExit(process);
+    ASSERT_GE(tookMs, 0) << "still running 5 s after the signal";
     EXPECT_LT(tookMs, 1000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);

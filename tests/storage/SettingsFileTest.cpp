@@ -25,6 +25,16 @@ class SettingsFileTest : public testing::Test {
 
     QByteArray Ini() const { return folder.Read("pikomike.ini"); }
     void SetIni(const QByteArray& bytes) const { folder.Write("pikomike.ini", bytes); }
+
+    // A settings file of `count` registered pages.
+    static QByteArray PageSections(int count) {
+        QByteArray text;
+        for (int page = 0; page < count; ++page) {
+            text += "[page " + QByteArray::number(page) + "]\r\nURL=http://example.test/" +
+                    QByteArray::number(page) + "\r\nINTERVAL=10\r\n";
+        }
+        return text;
+    }
 };
 
 }  // namespace
@@ -164,11 +174,7 @@ TEST_F(SettingsFileTest, FailedWritesLeaveTheOldFileWhole) {
 // The file-size limit refuses the write halfway, as a full disk does: the
 // change is small, so its bytes fail only when they leave the buffers.
 TEST_F(SettingsFileTest, AWriteRefusedHalfwayKeepsTheOldBytesAndIsReported) {
-    QByteArray old;
-    for (int page = 0; page < 7; ++page) {
-        old += "[page " + QByteArray::number(page) + "]\r\nURL=http://example.test/" +
-               QByteArray::number(page) + "\r\n";
-    }
+    const QByteArray old = PageSections(7);
     SetIni(old);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -209,11 +215,7 @@ TEST_F(SettingsFileTest, AFailureIsReportedOnceUntilAWriteSucceedsAgain) {
 // while the program changes one key: every write must start from a whole
 // copy, never from "no file", so no write shortens the file.
 TEST_F(SettingsFileTest, OutsideSavesDuringWritesNeverShortenTheFile) {
-    QByteArray full;
-    for (int page = 0; page < 100; ++page) {
-        full += "[page " + QByteArray::number(page) + "]\r\nURL=http://example.test/" +
-                QByteArray::number(page) + "\r\nINTERVAL=10\r\n";
-    }
+    const QByteArray full = PageSections(100);
     SetIni(full);
     const pid_t editor = fork();
     if (editor == 0) {
