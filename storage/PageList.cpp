@@ -25,7 +25,7 @@ QString PageList::AccessPageList(const QString& from, const QString& to, const Q
                 break;
             case ReadResult::Failed:
                 if (word != "GET") {
-                    writes_.Failed(path, QStringLiteral("読み込めません"));
+                    writes_.Unreadable(path);
                 }
                 return {};
             case ReadResult::Read:
@@ -60,18 +60,11 @@ bool PageList::RemoveLines(const QString& name) const {
     const QString path = Path();
     QByteArray bytes;
     if (ReadFileBytes(path, bytes) == ReadResult::Failed) {
-        return writes_.Failed(path, QStringLiteral("読み込めません"));
+        return writes_.Unreadable(path);
     }
     const QByteArray removed = platform::ToLocal(name);
-    QByteArray lines;
-    lines.reserve(bytes.size() + 2);
-    for (const LineSpan& span : SplitLineSpans(bytes)) {
-        const QByteArrayView line = QByteArrayView(bytes).sliced(span.begin, span.end - span.begin);
-        if (line != removed) {
-            lines.append(line).append(kCrLf);
-        }
-    }
-    return writes_.Rewrite(path, lines + kCrLf);
+    return writes_.Rewrite(path,
+                           JoinLinesCrLf(bytes, LineReplacement{removed, std::nullopt}) + kCrLf);
 }
 
 }  // namespace storage

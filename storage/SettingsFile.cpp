@@ -42,7 +42,7 @@ bool SettingsFile::WriteIni(const QString& section, const QString& key,
     const QString path = Path();
     QByteArray text;
     if (ReadFileBytes(path, text) == ReadResult::Failed) {
-        return writes_.Failed(path, QStringLiteral("読み込めません"));
+        return writes_.Unreadable(path);
     }
     ini::SetValue(text, section, key, valueBytes);
     return writes_.Rewrite(path, text);
@@ -55,7 +55,7 @@ bool SettingsFile::DeleteIniSection(const QString& section) const {
         case ReadResult::Missing:
             return true;
         case ReadResult::Failed:
-            return writes_.Failed(path, QStringLiteral("読み込めません"));
+            return writes_.Unreadable(path);
         case ReadResult::Read:
             break;
     }

@@ -23,8 +23,11 @@ QByteArray JoinLinesCrLf(QByteArrayView text, const std::optional<LineReplacemen
     joined.reserve(text.size() + 64);
     for (const LineSpan& span : SplitLineSpans(text)) {
         const QByteArrayView line = text.sliced(span.begin, span.end - span.begin);
-        joined.append(replace && line == replace->from ? replace->to : line);
-        joined.append(kCrLf);
+        if (!replace || line != replace->from) {
+            joined.append(line).append(kCrLf);
+        } else if (replace->to) {
+            joined.append(*replace->to).append(kCrLf);
+        }
     }
     return joined;
 }

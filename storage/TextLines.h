@@ -18,14 +18,16 @@ struct LineSpan {
 
 QList<LineSpan> SplitLineSpans(QByteArrayView text);
 
-// Every line that equals `from` exactly becomes `to`.
+// Every line that equals `from` exactly becomes `to`, or is dropped when
+// `to` is nothing.
 struct LineReplacement {
     QByteArrayView from;
-    QByteArrayView to;
+    std::optional<QByteArrayView> to;
 };
 
 // The text's lines, each followed by CR LF: how the program reads a text file
-// line by line before rewriting it, optionally replacing whole lines.
+// line by line before rewriting it, optionally replacing or dropping whole
+// lines.
 QByteArray JoinLinesCrLf(QByteArrayView text,
                          const std::optional<LineReplacement>& replace = std::nullopt);
 

@@ -13,6 +13,10 @@ bool WriteFailures::Rewrite(const QString& path, const QByteArray& bytes) const 
     return true;
 }
 
+bool WriteFailures::Unreadable(const QString& path) const {
+    return Failed(path, QStringLiteral("読み込めません"));
+}
+
 bool WriteFailures::Failed(const QString& path, const QString& reason) const {
     if (report_ && !reported_) {
         reported_ = true;

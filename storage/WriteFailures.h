@@ -17,10 +17,12 @@ class WriteFailures {
 
     // Writes the file whole (WriteFileAtomically); false after a failure.
     bool Rewrite(const QString& path, const QByteArray& bytes) const;
-    // Tells of a failure found before writing; always false.
-    bool Failed(const QString& path, const QString& reason) const;
+    // Tells that the file could not be read, so it is not rewritten; false.
+    bool Unreadable(const QString& path) const;
 
   private:
+    bool Failed(const QString& path, const QString& reason) const;
+
     Report report_;
     mutable bool reported_ = false;
 };
