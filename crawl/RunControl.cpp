@@ -90,9 +90,6 @@ void RunControl::StartPass() {
     }
     dialogs_.ShowMessage(listText);
     for (const QString& name : names) {
-        if (platform::ShuttingDown()) {
-            return;
-        }
         scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
         platform::WaitUntil([this] { return !scan_.ScanBusy(); });
     }
@@ -113,9 +110,6 @@ void RunControl::Timer1_Timer() {
     ++minuteCount_;
     int due = 0;
     for (const QString& name : pageNames_) {
-        if (platform::ShuttingDown()) {
-            return;
-        }
         const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
         if (interval != 0 && minuteCount_ % interval == 0) {
             scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));

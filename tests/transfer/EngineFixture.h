@@ -150,12 +150,9 @@ class EngineTest : public testing::Test {
     // or -1/-2 when none came within 20 s.
     int Collect() {
         int slot = -1;
-        // Polls no more once a slot came, however often the wait asks.
         platform::WaitUntil(
             [&] {
-                if (slot <= 0) {
-                    slot = engine->GetRequestDATA();
-                }
+                slot = engine->GetRequestDATA();
                 return slot > 0;
             },
             20000);
