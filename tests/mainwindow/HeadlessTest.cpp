@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "HeadlessSoak.h"
+#include "PikomikeProcess.h"
 #include "QStringPrinter.h"
 #include "SlowFilesServer.h"
 #include "TempFolder.h"
@@ -45,57 +46,6 @@ TEST(Headless, CommandLineModes) {
     EXPECT_EQ(ParseCommandLine({"pikomike", "--folder", folder.Path()}).folder + '/',
               folder.Path());
 }
-
-namespace {
-
-struct ProcessRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-// Registers a page in the program folder as the page settings dialog does.
-void RegisterPage(const TempFolder& folder, const QString& name, const QString& address,
-                  const QString& interval) {
-    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", name);
-    const storage::SettingsFile settings(folder.Path(), "pikomike");
-    settings.WriteIni(name, "URL", address);
-    settings.WriteIni(name, "INTERVAL", interval);
-}
-
-ProcessRun Pikomike(const QStringList& arguments, const QString& tickMs = {}) {
-    QProcess process;
-    process.setProgram(PIKOMIKE_EXECUTABLE);
-    process.setArguments(arguments);
-    // No display is needed; make sure none is used.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    if (!tickMs.isEmpty()) {
-        environment.insert("PIKOMIKE_TEST_TICK_MS", tickMs);
-    }
-    process.setProcessEnvironment(environment);
-    process.start();
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// Sends SIGTERM and waits up to 5 s for the exit: the milliseconds it took,
-// or -1 when the program was still running (it is then killed).
-qint64 TerminateAndTimeTheExit(QProcess& process) {
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    process.terminate();
-    if (process.waitForFinished(5000)) {
-        return sinceSignal.elapsed();
-    }
-    process.kill();
-    process.waitForFinished();
-    return -1;
-}
-
-}  // namespace
 
 TEST(Headless, OnceScansDownloadsPrintsTheLogAndExits) {
     TestHttpServer server;
@@ -157,7 +107,7 @@ TEST(Headless, OnceScansEachPageOnlyOnceHoweverLongItsRunTakes) {
     settings.WriteIni("CONF", "TIMEOUT", "10");
     settings.WriteIni("Default", "SavePath", "%App%\\");
 
-    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()}, "20");
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()}, {.tickMs = "20"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(pageLoads.load(), 1);
     EXPECT_EQ(fileLoads.load(), 1);

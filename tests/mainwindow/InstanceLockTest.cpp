@@ -2,44 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
 #include <chrono>
 #include <thread>
 
+#include "PikomikeProcess.h"
 #include "QStringPrinter.h"
 #include "TempFolder.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
-
-namespace {
-
-struct ProgramRun {
-    int exitCode;
-    QString err;
-};
-
-// Runs `pikomike --once` on the folder. `asOtherUser` drops root to nobody,
-// so that a read-only folder is read-only for the program too.
-ProgramRun Once(const TempFolder& folder, bool asOtherUser = false) {
-    QProcess process;
-    process.setProgram(PIKOMIKE_EXECUTABLE);
-    process.setArguments({"--once", "--folder", folder.Path()});
-    if (asOtherUser && geteuid() == 0) {
-        process.setChildProcessModifier([] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(99);
-            }
-        });
-    }
-    process.start();
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-}  // namespace
 
 TEST(InstanceLock, ASecondProgramOnTheFolderIsRefusedUntilTheFirstIsGone) {
     TempFolder folder;
@@ -56,7 +29,7 @@ TEST(InstanceLock, ASecondProgramOnTheFolderIsRefusedUntilTheFirstIsGone) {
     }
     ASSERT_TRUE(folder.Exists("pikomike.lock"));
 
-    ProgramRun second = Once(folder);
+    ProcessRun second = Pikomike({"--once", "--folder", folder.Path()});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.contains("別のぴこみけ")) << second.err.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -65,21 +38,20 @@ TEST(InstanceLock, ASecondProgramOnTheFolderIsRefusedUntilTheFirstIsGone) {
     first.kill();
     ASSERT_TRUE(first.waitForFinished(10000));
     ASSERT_TRUE(folder.Exists("pikomike.lock"));
-    second = Once(folder);
+    second = Pikomike({"--once", "--folder", folder.Path()});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(second.err.contains("別のぴこみけ")) << second.err.toStdString();
 }
 
 TEST(InstanceLock, ARunOnAFolderThatCannotBeWrittenSaysWhy) {
     TempFolder folder;
-    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", "Pictures");
+    RegisterPage(folder, "Pictures", "http://127.0.0.1:9/", "10");  // no TIMEOUT yet
     const storage::SettingsFile settings(folder.Path(), "pikomike");
-    settings.WriteIni("Pictures", "URL", "http://127.0.0.1:9/");  // no TIMEOUT yet
     for (const char* name : {"config.txt", "pikomike.ini"}) {
         ::chmod(QFile::encodeName(folder.File(name)).constData(), 0644);
     }
     ::chmod(QFile::encodeName(folder.Path()).constData(), 0555);
-    const ProgramRun run = Once(folder, true);
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()}, {.asOtherUser = true});
     ::chmod(QFile::encodeName(folder.Path()).constData(), 0700);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("設定を保存できませんでした: " + settings.Path()))

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QString>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "RawSockets.h"
 
 // A raw HTTP/1.1 server on 127.0.0.1 that keeps every connection open for
 // further requests and counts the requests by path. A path that begins with
@@ -27,15 +25,7 @@ class KeepAliveServer {
     enum class Drop { Close, Reset };
 
     explicit KeepAliveServer(Drop drop = Drop::Close) : drop_(drop) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(socket_, 64);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        socket_ = ListenOnLoopback(64, port_);
         acceptor_ = std::thread([this] { Accept(); });
     }
     KeepAliveServer(const KeepAliveServer&) = delete;
@@ -107,8 +97,7 @@ class KeepAliveServer {
             }
             if (!ok && !(path == "/fresh" && first)) {
                 if (drop_ == Drop::Reset) {
-                    const linger reset{1, 0};
-                    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    ResetOnClose(connection);
                 }
                 break;
             }
@@ -128,14 +117,9 @@ class KeepAliveServer {
     // The path of the next request's line, its header block taken off
     // `pending`; empty once the connection ends.
     static std::string NextRequest(int connection, std::string& pending) {
-        char buffer[4096];
-        std::size_t end;
-        while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return {};
-            }
-            pending.append(buffer, std::size_t(n));
+        const std::size_t end = ReceiveHeaderBlock(connection, pending);
+        if (end == std::string::npos) {
+            return {};
         }
         const std::size_t start = pending.find(' ') + 1;
         const std::string path = pending.substr(start, pending.find(' ', start) - start);

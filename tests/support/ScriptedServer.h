@@ -1,15 +1,13 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QString>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "RawSockets.h"
 
 // A raw server on 127.0.0.1 that misbehaves as a server library will not:
 // it reads each request's header block, writes the same reply bytes and then
@@ -20,15 +18,7 @@ class ScriptedServer {
     enum class End { Close, Reset, Stall };
 
     ScriptedServer(std::string reply, End end) : reply_(std::move(reply)), end_(end) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(socket_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        socket_ = ListenOnLoopback(16, port_);
         thread_ = std::thread([this] { Serve(); });
     }
     ScriptedServer(const ScriptedServer&) = delete;
@@ -76,8 +66,7 @@ class ScriptedServer {
                 continue;
             }
             if (end_ == End::Reset) {
-                const linger reset{1, 0};
-                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ResetOnClose(connection);
             }
             ::close(connection);
         }
@@ -85,13 +74,8 @@ class ScriptedServer {
 
     void ReadRequest(int connection) {
         std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return;
-            }
-            request.append(buffer, size_t(n));
+        if (ReceiveHeaderBlock(connection, request) == std::string::npos) {
+            return;
         }
         const std::lock_guard lock(mutex_);
         lastRequest_ = request;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "TempFolder.h"
+#include "storage/PageList.h"
+#include "storage/SettingsFile.h"
+
+// The program itself run as a child process on a test's folder. The test
+// target defines PIKOMIKE_EXECUTABLE as the program's path.
+
+struct ProcessRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+struct PikomikeOptions {
+    // PIKOMIKE_TEST_TICK_MS for the run; empty keeps the one-minute tick.
+    QString tickMs = {};
+    // Drops root to nobody, so that a read-only folder is read-only for the
+    // program too.
+    bool asOtherUser = false;
+};
+
+// Registers a page in the program folder as the page settings dialog does.
+inline void RegisterPage(const TempFolder& folder, const QString& name, const QString& address,
+                         const QString& interval) {
+    storage::PageList(folder.Path()).AccessPageList({}, {}, "NEW", name);
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    settings.WriteIni(name, "URL", address);
+    settings.WriteIni(name, "INTERVAL", interval);
+}
+
+// Runs the program to its end (60 s at most).
+inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& options = {}) {
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments(arguments);
+    // No display is needed; make sure none is used.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    if (!options.tickMs.isEmpty()) {
+        environment.insert("PIKOMIKE_TEST_TICK_MS", options.tickMs);
+    }
+    process.setProcessEnvironment(environment);
+    if (options.asOtherUser && geteuid() == 0) {
+        process.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(99);
+            }
+        });
+    }
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Sends SIGTERM and waits up to 5 s for the exit: the milliseconds it took,
+// or -1 when the program was still running (it is then killed).
+inline qint64 TerminateAndTimeTheExit(QProcess& process) {
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    process.terminate();
+    if (process.waitForFinished(5000)) {
+        return sinceSignal.elapsed();
+    }
+    process.kill();
+    process.waitForFinished();
+    return -1;
+}
