@@ -54,15 +54,18 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
     }
     struct stat status {};
     bool read = ::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
-    QByteArray content;
-    if (read && S_ISREG(status.st_mode)) {
-        content.reserve(qsizetype(status.st_size));
-    }
-    char buffer[64 * 1024];
+    // Read straight into the result; one byte more than the file's size
+    // lets the first read already meet the end.
+    QByteArray content(S_ISREG(status.st_mode) ? qsizetype(status.st_size) + 1 : 64 * 1024,
+                       Qt::Uninitialized);
+    qsizetype used = 0;
     while (read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == content.size()) {
+            content.resize(content.size() * 2);
+        }
+        const ssize_t n = ::read(fd, content.data() + used, size_t(content.size() - used));
         if (n > 0) {
-            content.append(buffer, qsizetype(n));
+            used += n;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -73,6 +76,7 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
     if (!read) {
         return ReadResult::Failed;
     }
+    content.resize(used);
     bytes = std::move(content);
     return ReadResult::Read;
 }
