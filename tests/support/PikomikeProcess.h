@@ -1,12 +1,15 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "TempFolder.h"
 #include "storage/PageList.h"
@@ -42,6 +45,22 @@ inline void RegisterPage(const TempFolder& folder, const QString& name, const QS
 inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& options = {}) {
     QProcess process;
     process.setProgram(PIKOMIKE_EXECUTABLE);
+    // Another user runs a copy: the build may lie below a folder that only
+    // its owner may enter.
+    QTemporaryDir copyFolder;
+    if (options.asOtherUser && geteuid() == 0) {
+        const QString copy = copyFolder.filePath("pikomike");
+        if (!QFile::copy(PIKOMIKE_EXECUTABLE, copy) ||
+            ::chmod(QFile::encodeName(copyFolder.path()).constData(), 0755) != 0) {
+            return {-1, {}, QStringLiteral("could not copy the program for another user")};
+        }
+        process.setProgram(copy);
+        process.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(99);
+            }
+        });
+    }
     process.setArguments(arguments);
     // No display is needed; make sure none is used.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,13 +70,6 @@ inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& 
         environment.insert("PIKOMIKE_TEST_TICK_MS", options.tickMs);
     }
     process.setProcessEnvironment(environment);
-    if (options.asOtherUser && geteuid() == 0) {
-        process.setChildProcessModifier([] {
-            if (setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(99);
-            }
-        });
-    }
     process.start();
     process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
