@@ -1,30 +1,47 @@
-// One whole run of the program against a gallery page served by a local web
+// Whole runs of the program against gallery pages served by a local web
 // server, beside wget, wget2 and aria2c fetching the same files in the same
-// run: writes the page and its files (random bytes) into the server's root,
-// registers the page in a fresh program folder, runs `pikomike --once` on it,
-// then the three peers, checks every file each of them saved against the
-// generated ones and prints seconds, the ratio to the fastest run and the
-// peak resident memory. bench/run_full_bench.sh starts the server and runs it.
+// run. It writes the pages and their files (random bytes, or sparse files of
+// zeros) into the server's root, registers the pages in a fresh program
+// folder, runs `pikomike --once` on it, then the chosen peers, compares every
+// file each of them saved with the served one (chunk by chunk, so big files
+// need not fit in memory), deletes it once checked and prints seconds, the
+// ratio to the fastest run and the peak resident memory.
+//
+// Two more shapes of a run:
+// - with --pages, no peers: the files sets make up each of many pages, and
+//   the program runs once per page count given, each page registered on its
+//   own; it prints the time per file of each count and the ratio of the
+//   largest count's to the smallest's, to show how the work grows with the
+//   number of pages;
+// - with --history-lines, a download history file of that many addresses
+//   (none of them linked by the page) lies in the program's folder; it prints
+//   the program's peak memory beside the history file's size.
+//
+// bench/run_full_bench.sh starts the server and runs each row through this.
 //
 //   bench_full_run --work DIR --base http://127.0.0.1:PORT --program PATH
-//                  --files COUNT:KIB [--files COUNT:KIB ...] [--title TEXT]
+//                  --files COUNT:KIB [--files ...] [--zeros COUNT:KIB ...]
+//                  [--peers wget,wget2,aria2c] [--pages N ...]
+//                  [--history-lines N] [--max-bytes N] [--bound SECONDS]
+//                  [--title TEXT] [--row NAME --summary FILE]
 //
-// The server serves DIR/site at the base address. Exit status 1 when the
-// program did not deliver every file intact, 2 for bad arguments.
+// The server serves DIR/site at the base address. With --summary, one line
+// per program run is appended to FILE, tab-separated: row, title, the
+// program's seconds, the fastest complete peer and its seconds, the ratio of
+// the two, the program's peak MiB and a note. Exit status 1 when the program
+// did not deliver every file intact, 2 for bad arguments.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "SiteFiles.h"
 #include "ToolRuns.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
@@ -32,138 +49,175 @@
 namespace {
 
 constexpr char kExtension[] = "jpg";
-constexpr char kPageName[] = "gallery";
-constexpr int kToolBoundMs = 300 * 1000;
+constexpr char kAllPeers[] = "wget,wget2,aria2c";
 
-struct FileSet {
-    int count;
-    int kib;
+struct Options {
+    QString work;
+    QString base;
+    QString program;
+    QString title;
+    QString row;
+    QString summaryFile;
+    QList<bench::FileSet> sets{};
+    QStringList peers;
+    QList<int> pageCounts{};  // empty: one gallery page
+    qint64 historyLines = 0;
+    QString maxBytes;  // empty: the program's default
+    int boundMs = 300 * 1000;
 };
 
-struct Gallery {
-    QStringList urls;                    // in page order
-    QHash<QString, QByteArray> sha256s;  // by file name
-    qint64 bytes = 0;
+struct Page {
+    QString name;  // as registered
+    QString address;
 };
 
-QByteArray Sha256(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-// The files of every set, the larger ones spread evenly among the others,
-// and the page that links them all.
-Gallery WriteGallery(const QString& site, const QString& base, const QList<FileSet>& sets) {
-    struct File {
-        double place;  // where in the page, from 0 to 1
-        QString name;
-        int kib;
-    };
-    std::vector<File> files;
-    for (const FileSet& set : sets) {
-        for (int i = 0; i < set.count; ++i) {
-            const QString name =
-                QStringLiteral("p%1k-%2.%3").arg(set.kib).arg(i, 4, 10, QChar('0')).arg(kExtension);
-            files.push_back({(i + 0.5) / set.count, name, set.kib});
-        }
-    }
-    std::stable_sort(files.begin(), files.end(),
-                     [](const File& a, const File& b) { return a.place < b.place; });
-
-    Gallery gallery;
-    QDir().mkpath(site + "/files");
-    QByteArray page = "<html><head><title>bench gallery</title></head><body>\n";
-    QByteArray bytes;
-    for (const File& file : files) {
-        bytes.resize(qsizetype(file.kib) * 1024);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
-                                              bytes.size() / 4);
-        QFile written(site + "/files/" + file.name);
-        if (!written.open(QIODevice::WriteOnly) || written.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(written.fileName()));
-            std::exit(1);
-        }
-        gallery.sha256s.insert(file.name, Sha256(bytes));
-        gallery.bytes += bytes.size();
-        gallery.urls.append(base + "/files/" + file.name);
-        page += "<a href=\"files/" + file.name.toUtf8() + "\">" + file.name.toUtf8() + "</a>\n";
-    }
-    QFile pageFile(site + "/gallery.html");
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page + "</body></html>\n") < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(pageFile.fileName()));
-        std::exit(1);
-    }
-    return gallery;
-}
-
-// A fresh program folder with the page registered, every file of it saved
-// into "got/" beside the settings.
-void RegisterPage(const QString& folder, const QString& pageAddress) {
+// A fresh program folder with every page registered, every file of them
+// saved into "got/" beside the settings.
+void RegisterPages(const QString& folder, const QList<Page>& pages, const Options& options) {
     QDir().mkpath(folder);
     const storage::SettingsFile settings(folder, "pikomike");
-    const bool written = settings.WriteIni("CONF", "TIMEOUT", "60") &&
-                         settings.WriteIni("CONF", "EXT", kExtension) &&
-                         settings.WriteIni("CONNECTION", "NUM", "16") &&
-                         settings.WriteIni("Default", "SavePath", "%App%\\got\\") &&
-                         settings.WriteIni(kPageName, "URL", pageAddress) &&
-                         settings.WriteIni(kPageName, "INTERVAL", "60");
-    storage::PageList pages(folder);
-    pages.AccessPageList({}, {}, "NEW", kPageName);
-    if (!written || pages.AccessPageList({}, {}, "GET", {}).split("\r\n", Qt::SkipEmptyParts) !=
-                        QStringList{kPageName}) {
-        std::fprintf(stderr, "cannot register the page in %s\n", qPrintable(folder));
+    bool written = settings.WriteIni("CONF", "TIMEOUT", "60") &&
+                   settings.WriteIni("CONF", "EXT", kExtension) &&
+                   settings.WriteIni("CONNECTION", "NUM", "16") &&
+                   settings.WriteIni("Default", "SavePath", "%App%\\got\\");
+    if (!options.maxBytes.isEmpty()) {
+        written = written && settings.WriteIni("CONNECTION", "MAXBYTES", options.maxBytes);
+    }
+    const storage::PageList list(folder);
+    QStringList names;
+    for (const Page& page : pages) {
+        written = written && settings.WriteIni(page.name, "URL", page.address) &&
+                  settings.WriteIni(page.name, "INTERVAL", "60");
+        list.AccessPageList({}, {}, "NEW", page.name);
+        names.append(page.name);
+    }
+    if (!written ||
+        list.AccessPageList({}, {}, "GET", {}).split("\r\n", Qt::SkipEmptyParts) != names) {
+        std::fprintf(stderr, "cannot register the pages in %s\n", qPrintable(folder));
         std::exit(1);
     }
 }
 
-QString FirstNames(QStringList names) {
-    names.sort();
-    const QString shown = names.mid(0, 3).join(", ");
-    return names.size() > 3 ? shown + ", ..." : shown;
-}
-
-// What is missing, corrupt or left over in `folder`, as a note; empty when
-// every file arrived intact and nothing else is there.
-QString CheckFolder(const QString& folder, const Gallery& gallery) {
-    QStringList missing;
-    QStringList corrupt;
-    for (auto it = gallery.sha256s.begin(); it != gallery.sha256s.end(); ++it) {
-        QFile file(folder + "/" + it.key());
-        if (!file.open(QIODevice::ReadOnly)) {
-            missing.append(it.key());
-        } else if (Sha256(file.readAll()) != it.value()) {
-            corrupt.append(it.key());
+// A download history of `lines` quoted addresses in a folder of the server
+// that no page links, so that every one is compared and none matches. Written
+// in parts; its size in bytes.
+qint64 WriteHistory(const QString& folder, const QString& base, qint64 lines) {
+    QFile file(folder + "/down.txt");
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+    const QByteArray prefix = "\"" + base.toUtf8() + "/archive/a";
+    QByteArray part;
+    for (qint64 line = 0; line < lines; ++line) {
+        part += prefix + QByteArray::number(line / 1000).rightJustified(4, '0') + "/photo-" +
+                QByteArray::number(line).rightJustified(7, '0') + ".jpg\"\r\n";
+        if (part.size() > (1 << 20) || line + 1 == lines) {
+            if (file.write(part) != part.size()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+                std::exit(1);
+            }
+            part.clear();
         }
     }
-    QStringList extra;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        if (!gallery.sha256s.contains(name)) {
-            extra.append(name);
-        }
-    }
-    QStringList notes;
-    if (!missing.isEmpty()) {
-        notes << QStringLiteral("%1 missing (%2)").arg(missing.size()).arg(FirstNames(missing));
-    }
-    if (!corrupt.isEmpty()) {
-        notes << QStringLiteral("%1 corrupt (%2)").arg(corrupt.size()).arg(FirstNames(corrupt));
-    }
-    if (!extra.isEmpty()) {
-        notes << QStringLiteral("%1 extra (%2)").arg(extra.size()).arg(FirstNames(extra));
-    }
-    return notes.join("; ");
+    return file.size();
 }
 
-bench::Run RunChecked(bench::Command command, const Gallery& gallery) {
+// Runs the command, checks what it saved in its folder against `site`, then
+// deletes `spent` (that folder or one holding it) to give the memory back.
+bench::Run RunChecked(bench::Command command, const bench::SiteFiles& site, const QString& spent,
+                      int boundMs) {
     QDir().mkpath(command.folder);
     command.measurePeak = true;
-    command.timeoutMs = kToolBoundMs;
+    command.timeoutMs = boundMs;
     bench::Run run = bench::RunTool(command);
     if (run.seconds >= 0) {
-        const QString check = CheckFolder(command.folder, gallery);
+        const QString check = bench::CheckCopies(command.folder, site);
         run.note =
             run.note.isEmpty() || check.isEmpty() ? run.note + check : run.note + "; " + check;
     }
+    QDir(spent).removeRecursively();
     return run;
+}
+
+bench::Run RunProgram(const Options& options, const QString& folder, const QString& logFile,
+                      const bench::SiteFiles& site) {
+    return RunChecked({.label = "pikomike --once",
+                       .program = options.program,
+                       .args = {"--once", "--folder", folder},
+                       .folder = folder + "/got",
+                       .outputFile = logFile},
+                      site, folder, options.boundMs);
+}
+
+std::vector<bench::Run> RunPeers(const Options& options, const QString& pageAddress,
+                                 const bench::SiteFiles& site, const QStringList& urls) {
+    const QString& work = options.work;
+    const QStringList recursive{"-r", "-l1", "-nd", "-A", kExtension, "-q"};
+    std::vector<bench::Run> runs;
+    if (options.peers.contains("wget")) {
+        const QString folder = work + "/wget";
+        runs.push_back(RunChecked(
+            {.label = "wget -r -l1",
+             .program = "wget",
+             .args = recursive + QStringList{"-e", "robots=off", "-P", folder, pageAddress},
+             .folder = folder},
+            site, folder, options.boundMs));
+    }
+    if (options.peers.contains("wget2")) {
+        const QString folder = work + "/wget2";
+        runs.push_back(RunChecked(
+            {.label = "wget2 -r -l1 --max-threads=16",
+             .program = "wget2",
+             .args = recursive +
+                     QStringList{"--max-threads=16", "--no-robots", "-P", folder, pageAddress},
+             .folder = folder},
+            site, folder, options.boundMs));
+    }
+    if (options.peers.contains("aria2c")) {
+        const QString folder = work + "/aria2c";
+        bench::Command aria2c = bench::Aria2c(bench::WriteUrlList(work, urls), folder);
+        aria2c.label = "aria2c -j16 -i list";
+        runs.push_back(RunChecked(aria2c, site, folder, options.boundMs));
+    }
+    return runs;
+}
+
+bool Complete(const bench::Run& run, qint64 expectedBytes) {
+    return run.seconds > 0 && run.bytes == expectedBytes && run.note.isEmpty();
+}
+
+QString PeakMiB(const bench::Run& run) {
+    return run.peakKiB >= 0 ? QString::number(run.peakKiB / 1024.0, 'f', 1) : "-";
+}
+
+void AppendSummary(const Options& options, const QString& title, const bench::Run& program,
+                   const std::vector<bench::Run>& peers, qint64 expectedBytes,
+                   const QString& note) {
+    if (options.summaryFile.isEmpty()) {
+        return;
+    }
+    const bench::Run* fastest = nullptr;
+    for (const bench::Run& peer : peers) {
+        if (Complete(peer, expectedBytes) && (!fastest || peer.seconds < fastest->seconds)) {
+            fastest = &peer;
+        }
+    }
+    const bool timed = program.seconds >= 0;
+    const QStringList fields{
+        options.row,
+        title,
+        timed ? QString::number(program.seconds, 'f', 3) : "-",
+        fastest ? fastest->tool : "-",
+        fastest ? QString::number(fastest->seconds, 'f', 3) : "-",
+        fastest && timed ? QString::number(program.seconds / fastest->seconds, 'f', 2) : "-",
+        PeakMiB(program),
+        note.isEmpty() ? "-" : note,
+    };
+    QFile file(options.summaryFile);
+    if (file.open(QIODevice::Append)) {
+        file.write((fields.join('\t').replace('\n', ' ') + '\n').toUtf8());
+    }
 }
 
 // The program's log records of transfers that did not end in a saved file.
@@ -188,14 +242,157 @@ void PrintUnsavedRecords(const QString& logFile) {
     }
 }
 
-QString Describe(const QList<FileSet>& sets) {
-    QStringList parts;
-    for (const FileSet& set : sets) {
-        parts << (set.kib % 1024 == 0
-                      ? QStringLiteral("%1 of %2 MiB").arg(set.count).arg(set.kib / 1024)
-                      : QStringLiteral("%1 of %2 KiB").arg(set.count).arg(set.kib));
+// True when the program's run delivered every file intact; else says why.
+bool ReportIntact(const bench::Run& run, const QString& logFile) {
+    if (run.seconds >= 0 && run.note.isEmpty()) {
+        return true;
     }
-    return parts.join(" + ");
+    std::printf("  the program's files: %s\n", qPrintable(run.note));
+    PrintUnsavedRecords(logFile);
+    return false;
+}
+
+QString Heading(const Options& options, const QString& text) {
+    return QStringLiteral("\n%1%2").arg(options.title.isEmpty() ? QString() : options.title + ": ",
+                                        text);
+}
+
+QStringList Addresses(const QString& base, const bench::SiteFiles& site) {
+    QStringList urls;
+    for (const QString& name : site.names) {
+        urls.append(base + "/files/" + name);
+    }
+    return urls;
+}
+
+// One gallery page linking every file; the program and the peers fetch it.
+int RunGallery(const Options& options) {
+    const bench::SiteFiles site =
+        bench::WriteSiteFiles(options.work + "/site/files", "p", options.sets);
+    bench::WriteLinkPage(options.work + "/site/gallery.html", "files/", site.names);
+    const QString pageAddress = options.base + "/gallery.html";
+    const QString ours = options.work + "/pikomike";
+    const QString logFile = options.work + "/pikomike.log";
+    RegisterPages(ours, {{"gallery", pageAddress}}, options);
+    const qint64 historyBytes =
+        options.historyLines > 0 ? WriteHistory(ours, options.base, options.historyLines) : 0;
+
+    std::vector<bench::Run> runs{RunProgram(options, ours, logFile, site)};
+    const std::vector<bench::Run> peers =
+        RunPeers(options, pageAddress, site, Addresses(options.base, site));
+    runs.insert(runs.end(), peers.begin(), peers.end());
+
+    bench::PrintRuns(Heading(options, QStringLiteral("%1 files (%2) behind %3")
+                                          .arg(site.names.size())
+                                          .arg(bench::Describe(options.sets))
+                                          .arg(pageAddress)),
+                     runs, site.bytes);
+    const bench::Run& program = runs.front();
+    QString note = program.note;
+    if (historyBytes > 0) {
+        const QString ratio = program.peakKiB >= 0
+                                  ? QString::number(program.peakKiB * 1024.0 / historyBytes, 'f', 2)
+                                  : QString("-");
+        std::printf(
+            "  down.txt: %lld lines, %.1f MiB; the program's peak %s MiB, "
+            "peak / down.txt %s (goal below 3)\n",
+            static_cast<long long>(options.historyLines), historyBytes / 1048576.0,
+            qPrintable(PeakMiB(program)), qPrintable(ratio));
+        note = QStringLiteral("peak / down.txt %1 (goal < 3)%2")
+                   .arg(ratio, program.note.isEmpty() ? QString() : "; " + program.note);
+    }
+    AppendSummary(options, bench::Describe(options.sets), program, peers, site.bytes, note);
+    const bool intact = ReportIntact(program, logFile);
+    std::fflush(stdout);
+    return intact ? 0 : 1;
+}
+
+// Many pages, each registered on its own and linking the files sets of its
+// own; the program runs once per page count, on the first that many pages.
+int RunPages(const Options& options) {
+    const int pageCount = *std::max_element(options.pageCounts.begin(), options.pageCounts.end());
+    const QString files = options.work + "/site/files";
+    QDir().mkpath(options.work + "/site/pages");
+    std::vector<bench::SiteFiles> pageFiles;
+    QList<Page> pages;
+    for (int i = 0; i < pageCount; ++i) {
+        const QString name = QStringLiteral("page%1").arg(i, 4, 10, QChar('0'));
+        pageFiles.push_back(bench::WriteSiteFiles(files, name + "-", options.sets));
+        bench::WriteLinkPage(options.work + "/site/pages/" + name + ".html", "../files/",
+                             pageFiles.back().names);
+        pages.append({name, options.base + "/pages/" + name + ".html"});
+    }
+
+    struct Measured {
+        int pages;
+        qsizetype files;
+        bench::Run run;
+    };
+    std::vector<Measured> measured;
+    bool intact = true;
+    for (const int count : options.pageCounts) {
+        bench::SiteFiles site{.folder = files};
+        for (int i = 0; i < count; ++i) {
+            site.names += pageFiles[size_t(i)].names;
+            site.bytes += pageFiles[size_t(i)].bytes;
+        }
+        const QString ours = options.work + QStringLiteral("/pikomike-%1").arg(count);
+        const QString logFile = ours + ".log";
+        RegisterPages(ours, pages.mid(0, count), options);
+        bench::Run run = RunProgram(options, ours, logFile, site);
+        run.tool = QStringLiteral("pikomike --once, %1 pages").arg(count);
+        bench::PrintRuns(Heading(options, QStringLiteral("%1 registered pages of %2 (%3 files)")
+                                              .arg(count)
+                                              .arg(bench::Describe(options.sets))
+                                              .arg(site.names.size())),
+                         {run}, site.bytes);
+        intact = ReportIntact(run, logFile) && intact;
+        measured.push_back({count, site.names.size(), run});
+    }
+
+    const auto perFileMs = [](const Measured& m) { return m.run.seconds * 1000 / m.files; };
+    std::printf("\n%-12s %8s %10s %12s %10s\n", "pages", "files", "seconds", "ms per file",
+                "peak MiB");
+    for (const Measured& m : measured) {
+        std::printf("%-12d %8lld %10.3f %12.3f %10s\n", m.pages, static_cast<long long>(m.files),
+                    m.run.seconds, perFileMs(m), qPrintable(PeakMiB(m.run)));
+    }
+    const auto [fewest, most] =
+        std::minmax_element(measured.begin(), measured.end(),
+                            [](const Measured& a, const Measured& b) { return a.pages < b.pages; });
+    const QString ratio = QString::number(perFileMs(*most) / perFileMs(*fewest), 'f', 2);
+    std::printf("time per file, %d pages / %d pages: %s (goal at most 1.33)\n", most->pages,
+                fewest->pages, qPrintable(ratio));
+    for (const Measured& m : measured) {
+        QString note = QStringLiteral("%1 ms per file").arg(perFileMs(m), 0, 'f', 3);
+        if (&m == &*most) {
+            note += QStringLiteral("; per file %1 of %2 pages (goal <= 1.33)")
+                        .arg(ratio)
+                        .arg(fewest->pages);
+        }
+        if (!m.run.note.isEmpty()) {
+            note += "; " + m.run.note;
+        }
+        AppendSummary(
+            options,
+            QStringLiteral("%1 pages of %2").arg(m.pages).arg(bench::Describe(options.sets)), m.run,
+            {}, 0, note);
+    }
+    std::fflush(stdout);
+    return intact ? 0 : 1;
+}
+
+// COUNT:KIB, both above 0.
+bool ParseSets(const QStringList& values, bool zeros, QList<bench::FileSet>& sets) {
+    for (const QString& value : values) {
+        const int count = value.section(':', 0, 0).toInt();
+        const qint64 kib = value.section(':', 1).toLongLong();
+        if (count <= 0 || kib <= 0) {
+            return false;
+        }
+        sets.append({count, kib, zeros});
+    }
+    return true;
 }
 
 }  // namespace
@@ -206,71 +403,47 @@ int main(int argc, char** argv) {
     const QCommandLineOption workOption("work", "work folder; the server serves its site/", "DIR");
     const QCommandLineOption baseOption("base", "the server's address", "URL");
     const QCommandLineOption programOption("program", "the program to run", "PATH");
-    const QCommandLineOption filesOption("files", "files of the gallery", "COUNT:KIB");
+    const QCommandLineOption filesOption("files", "files of random bytes", "COUNT:KIB");
+    const QCommandLineOption zerosOption("zeros", "sparse files of zeros", "COUNT:KIB");
+    const QCommandLineOption peersOption("peers", "peer tools, or none", "LIST", kAllPeers);
+    const QCommandLineOption pagesOption("pages", "pages of the files, each registered", "N");
+    const QCommandLineOption historyOption("history-lines", "lines of down.txt", "N");
+    const QCommandLineOption maxBytesOption("max-bytes", "the program's body limit", "N");
+    const QCommandLineOption boundOption("bound", "seconds each tool may run", "SECONDS", "300");
     const QCommandLineOption titleOption("title", "heading of the table", "TEXT");
-    parser.addOptions({workOption, baseOption, programOption, filesOption, titleOption});
+    const QCommandLineOption rowOption("row", "name of the row in the summary", "NAME");
+    const QCommandLineOption summaryOption("summary", "append summary lines here", "FILE");
+    parser.addOptions({workOption, baseOption, programOption, filesOption, zerosOption, peersOption,
+                       pagesOption, historyOption, maxBytesOption, boundOption, titleOption,
+                       rowOption, summaryOption});
     parser.process(app);
-    QList<FileSet> sets;
-    for (const QString& value : parser.values(filesOption)) {
-        const int count = value.section(':', 0, 0).toInt();
-        const int kib = value.section(':', 1).toInt();
-        if (count > 0 && kib > 0) {
-            sets.append({count, kib});
-        }
+
+    Options options{
+        .work = parser.value(workOption),
+        .base = parser.value(baseOption),
+        .program = QFileInfo(parser.value(programOption)).absoluteFilePath(),
+        .title = parser.value(titleOption),
+        .row = parser.value(rowOption),
+        .summaryFile = parser.value(summaryOption),
+        .peers = parser.value(peersOption).split(',', Qt::SkipEmptyParts),
+        .historyLines = parser.value(historyOption).toLongLong(),
+        .maxBytes = parser.value(maxBytesOption),
+        .boundMs = parser.value(boundOption).toInt() * 1000,
+    };
+    bool valid = ParseSets(parser.values(filesOption), false, options.sets) &&
+                 ParseSets(parser.values(zerosOption), true, options.sets);
+    for (const QString& value : parser.values(pagesOption)) {
+        options.pageCounts.append(value.toInt());
+        valid = valid && options.pageCounts.back() > 0;
     }
-    const QString work = parser.value(workOption);
-    const QString base = parser.value(baseOption);
-    const QString program = QFileInfo(parser.value(programOption)).absoluteFilePath();
-    if (work.isEmpty() || base.isEmpty() || !QFileInfo(program).isExecutable() ||
-        sets.size() != parser.values(filesOption).size() || sets.isEmpty()) {
+    for (const QString& peer : options.peers) {
+        valid = valid && (peer == "none" || QString(kAllPeers).split(',').contains(peer));
+    }
+    if (!valid || options.work.isEmpty() || options.base.isEmpty() ||
+        !QFileInfo(options.program).isExecutable() || options.sets.isEmpty() ||
+        options.boundMs <= 0) {
         std::fputs(qPrintable(parser.helpText()), stderr);
         return 2;
     }
-
-    const Gallery gallery = WriteGallery(work + "/site", base, sets);
-    const QString pageAddress = base + "/gallery.html";
-    const QString ours = work + "/pikomike";
-    RegisterPage(ours, pageAddress);
-    const QString list = bench::WriteUrlList(work, gallery.urls);
-    const QStringList recursive{"-r", "-l1", "-nd", "-A", kExtension, "-q"};
-
-    std::vector<bench::Run> runs;
-    runs.push_back(RunChecked({.label = "pikomike --once",
-                               .program = program,
-                               .args = {"--once", "--folder", ours},
-                               .folder = ours + "/got",
-                               .outputFile = work + "/pikomike.log"},
-                              gallery));
-    runs.push_back(RunChecked(
-        {.label = "wget -r -l1",
-         .program = "wget",
-         .args = recursive + QStringList{"-e", "robots=off", "-P", work + "/wget", pageAddress},
-         .folder = work + "/wget"},
-        gallery));
-    runs.push_back(RunChecked({.label = "wget2 -r -l1 --max-threads=16",
-                               .program = "wget2",
-                               .args = recursive + QStringList{"--max-threads=16", "--no-robots",
-                                                               "-P", work + "/wget2", pageAddress},
-                               .folder = work + "/wget2"},
-                              gallery));
-    bench::Command aria2c = bench::Aria2c(list, work + "/aria2c");
-    aria2c.label = "aria2c -j16 -i list";
-    runs.push_back(RunChecked(aria2c, gallery));
-
-    const QString title = parser.value(titleOption);
-    bench::PrintRuns(QStringLiteral("\n%1%2 files (%3) behind %4")
-                         .arg(title.isEmpty() ? QString() : title + ": ")
-                         .arg(gallery.sha256s.size())
-                         .arg(Describe(sets))
-                         .arg(pageAddress),
-                     runs, gallery.bytes);
-
-    const bench::Run& run = runs.front();
-    const bool intact = run.seconds >= 0 && run.note.isEmpty();
-    if (!intact) {
-        std::printf("  the program's files: %s\n", qPrintable(run.note));
-        PrintUnsavedRecords(work + "/pikomike.log");
-    }
-    std::fflush(stdout);
-    return intact ? 0 : 1;
+    return options.pageCounts.isEmpty() ? RunGallery(options) : RunPages(options);
 }

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# One whole run of the program (scan a gallery page, download what it links
-# with 16 slots, through `pikomike --once`) beside wget, wget2 and aria2c on
-# the same files, against a gallery served by a local nginx of our own: once
-# at loopback speed (1,000 files of 64 KiB and 20 of 8 MiB), once with
-# nginx's limit_rate 2m per connection (200 of 64 KiB and 4 of 4 MiB).
-# Installs nginx-light, wget, wget2, aria2 and time when missing, builds, and
-# prints one table per run (bench/bench_full_run does the run and the checks).
+# Whole runs of the program (scan gallery pages, download what they link with
+# 16 slots, through `pikomike --once`) against a local nginx of our own on
+# loopback, each beside wget -r -l1, wget2 -r -l1 --max-threads=16 and
+# aria2c -j16 -i list on the same files where they apply. The rows:
+#   1  40 files of 8 MiB
+#   2  1,000 of 64 KiB + 20 of 8 MiB
+#   3  1,000 of 64 KiB
+#   4  3,000 of 4 KiB
+#   5  200 of 64 KiB + 4 of 4 MiB, nginx limit_rate 2m per connection
+#   6  16 of 128 MiB
+#   7  one sparse file of 3 GiB, beside wget2 alone, the program's body limit
+#      raised to 64 GiB
+#   8  1,000 and 500 registered pages of 20 files of 4 KiB each, no peers: the
+#      time per file of each and their ratio
+#   9  a page of 1,000 files of 4 KiB with a down.txt of 1,000,000 addresses
+#      that match none of them, no peers: the program's peak memory beside
+#      the down.txt's size
+# Each row has a fresh work folder (in /dev/shm where there is one) and its
+# own nginx; every tool's files are deleted once checked. Installs nginx-light,
+# wget, wget2, aria2 and time when missing, builds, prints one table per row
+# (bench/bench_full_run does the runs and the checks) and a summary at the end.
+# Exit status 1 when the program did not deliver every file of some row
+# intact; the other rows still run.
 #
 #   bench/run_full_bench.sh [build folder]    (build/ when none is given)
 set -euo pipefail
@@ -36,7 +52,8 @@ clean_up() {
         work=
     fi
 }
-trap clean_up EXIT
+summary=$(mktemp) # the rows' lines for the summary table
+trap 'clean_up; rm -f "$summary"' EXIT
 trap 'exit 130' INT TERM
 
 # write_nginx_conf <port> <limit_rate or empty>
@@ -100,27 +117,46 @@ start_nginx() {
     exit 1
 }
 
-# bench_run <title> <limit_rate or empty> <COUNT:KIB>...
+# bench_run <row> <title> <limit_rate or empty> <bench_full_run options>...
 bench_run() {
-    local title=$1 rate=$2 status=0
-    shift 2
-    local files=()
-    local set
-    for set in "$@"; do
-        files+=(--files "$set")
-    done
+    local row=$1 title=$2 rate=$3 status=0
+    shift 3
     local base=/tmp
     [ -d /dev/shm ] && base=/dev/shm
     work=$(mktemp -d "$base/pikomike-full-XXXXXX")
     mkdir -p "$work/site" "$work/nginx-temp"
     start_nginx "$rate"
-    "$build/bench/bench_full_run" --title "$title" --work "$work" \
-        --base "http://127.0.0.1:$port" --program "$build/pikomike" "${files[@]}" || status=$?
+    "$build/bench/bench_full_run" --row "$row" --title "$title" --summary "$summary" \
+        --work "$work" --base "http://127.0.0.1:$port" --program "$build/pikomike" "$@" ||
+        status=$?
     clean_up
     return "$status"
 }
 
+print_summary() {
+    local format="%-4s %-32s %9s  %-30s %9s %7s %9s  %s\n"
+    echo
+    echo "Summary (ratio: the program's seconds / the fastest complete peer's)"
+    # shellcheck disable=SC2059
+    printf "$format" row files seconds "fastest peer" seconds ratio "peak MiB" note
+    local row files seconds peer peer_seconds ratio peak note
+    while IFS=$'\t' read -r row files seconds peer peer_seconds ratio peak note; do
+        # shellcheck disable=SC2059
+        printf "$format" "$row" "$files" "$seconds" "$peer" "$peer_seconds" "$ratio" "$peak" \
+            "$note"
+    done <"$summary"
+}
+
 status=0
-bench_run "loopback" "" 1000:64 20:8192 || status=1
-bench_run "limit_rate 2m per connection" 2m 200:64 4:4096 || status=1
+bench_run 1 "row 1" "" --files 40:8192 || status=1
+bench_run 2 "row 2" "" --files 1000:64 --files 20:8192 || status=1
+bench_run 3 "row 3" "" --files 1000:64 || status=1
+bench_run 4 "row 4" "" --files 3000:4 || status=1
+bench_run 5 "row 5, limit_rate 2m per connection" 2m --files 200:64 --files 4:4096 || status=1
+bench_run 6 "row 6" "" --files 16:131072 || status=1
+bench_run 7 "row 7, MAXBYTES 64 GiB" "" --zeros 1:3145728 --peers wget2 \
+    --max-bytes 68719476736 --bound 120 || status=1
+bench_run 8 "row 8" "" --files 20:4 --pages 500 --pages 1000 --peers none || status=1
+bench_run 9 "row 9" "" --files 1000:4 --history-lines 1000000 --peers none || status=1
+print_summary
 exit "$status"
