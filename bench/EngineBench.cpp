@@ -20,6 +20,7 @@
 #include "platform/CurlMulti.h"
 #include "platform/EventLoop.h"
 #include "platform/RowList.h"
+#include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 
@@ -30,7 +31,7 @@ struct Workload {
     int kib;
 };
 
-// `folder` empty: bodies are handed over and dropped; else each is saved
+// `folder` empty: bodies are handed over and dropped; else each is moved
 // there under its address's last segment, as the dispatcher would.
 bench::Run RunEngine(const QString& tool, const QStringList& urls, const QString& folder) {
     QTemporaryDir appFolder;
@@ -43,11 +44,11 @@ bench::Run RunEngine(const QString& tool, const QStringList& urls, const QString
         origins.Add({url, "http://127.0.0.1/gallery.html", "http://127.0.0.1/"});
     }
     platform::CurlMulti multi;
-    transfer::TransferEngine engine(settings, multi, origins);
+    transfer::TransferEngine engine(settings, multi, origins, appFolder.filePath("parts"));
     engine.EngineInit();
 
     std::deque<QString> queue(urls.begin(), urls.end());
-    bench::Run run{tool, 0, 0, folder.isEmpty() ? "bodies handed over, not saved" : ""};
+    bench::Run run{tool, 0, 0, folder.isEmpty() ? "bodies handed over, not kept" : ""};
     int failed = 0;
     QElapsedTimer timer;
     timer.start();
@@ -63,12 +64,11 @@ bench::Run RunEngine(const QString& tool, const QStringList& urls, const QString
             if (!engine.TGhead.startsWith("HTTP/1.1 200")) {
                 ++failed;
             } else if (folder.isEmpty()) {
-                run.bytes += engine.TGdata.size();
-            } else {
-                QFile file(folder + "/" + engine.TGurl.section('/', -1));
-                if (file.open(QIODevice::WriteOnly)) {
-                    run.bytes += file.write(engine.TGdata);
-                }
+                run.bytes += engine.TGdata.Size();
+            } else if (storage::MoveFileInto(engine.TGdata.Path(),
+                                             folder + "/" + engine.TGurl.section('/', -1))) {
+                engine.TGdata.Moved();
+                run.bytes += engine.TGdata.Size();
             }
         } else if (slot == -2 && queue.empty()) {
             break;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(ours);
 
         std::vector<bench::Run> runs;
-        runs.push_back(RunEngine("pikomike engine, in memory", urls, {}));
+        runs.push_back(RunEngine("pikomike engine, dropped", urls, {}));
         runs.push_back(RunEngine("pikomike engine, saved", urls, ours));
         for (bench::Run& peer : bench::RunPeers(list, work.path())) {
             runs.push_back(std::move(peer));

@@ -1,6 +1,6 @@
 // Fetches the same files from a local HTTP server with the program's transfer
-// component (16 inets, bodies taken out in 1024-byte pieces as the engine
-// does, each saved to a file) and with aria2c and wget2 at 16 parallel
+// component (16 inets, each body written to its part file as it arrives, then
+// dropped or renamed into a folder) and with aria2c and wget2 at 16 parallel
 // transfers, and prints seconds and MB/s side by side.
 //
 //   bench_transfer [files=1000] [KiB per file=100]
@@ -23,8 +23,9 @@ namespace {
 constexpr int kSlots = 16;
 constexpr char kHeaders[] = "REFERER: http://127.0.0.1/\r\nUSER_AGENT: bench\r\n\r\n";
 
-// `folder` empty: bodies are read out and dropped; else each is saved there.
-double RunOurs(const QStringList& urls, const QString& folder, qint64& bytes) {
+// `folder` empty: bodies are dropped; else each is moved there.
+double RunOurs(const QStringList& urls, const QString& parts, const QString& folder,
+               qint64& bytes) {
     platform::CurlMulti multi;
     std::deque<QString> queue(urls.begin(), urls.end());
     std::vector<std::unique_ptr<platform::Inet>> inets;
@@ -42,7 +43,7 @@ double RunOurs(const QStringList& urls, const QString& folder, qint64& bytes) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kSlots; ++i) {
-        auto& inet = *inets.emplace_back(std::make_unique<platform::Inet>(multi, i));
+        auto& inet = *inets.emplace_back(std::make_unique<platform::Inet>(multi, i, parts));
         QObject::connect(&inet, &platform::Inet::StateChanged, [&](int index, int state) {
             if (state != 11 && state != 12) {
                 return;
@@ -50,18 +51,12 @@ double RunOurs(const QStringList& urls, const QString& folder, qint64& bytes) {
             platform::Inet& done = *inets[index];
             --active;
             if (state == 12) {
-                QByteArray body;
-                for (QByteArray piece = done.GetChunk(1024); !piece.isEmpty();
-                     piece = done.GetChunk(1024)) {
-                    body += piece;
+                const platform::BodyFile& body = done.Body();
+                if (!folder.isEmpty() &&
+                    QFile::rename(body.Path(), QStringLiteral("%1/%2").arg(folder).arg(saved++))) {
+                    body.Moved();
                 }
-                if (!folder.isEmpty()) {
-                    QFile file(QStringLiteral("%1/%2").arg(folder).arg(saved++));
-                    if (file.open(QIODevice::WriteOnly)) {
-                        file.write(body);
-                    }
-                }
-                bytes += body.size();
+                bytes += body.Size();
             }
             startNext(done);
         });
@@ -96,10 +91,11 @@ int main(int argc, char** argv) {
 
     std::vector<bench::Run> runs;
     qint64 ourBytes = 0;
-    const double inMemory = RunOurs(urls, {}, ourBytes);
-    runs.push_back({"pikomike, in memory", inMemory, ourBytes, "bodies read out, not saved"});
+    const QString parts = work.filePath("parts");
+    const double dropped = RunOurs(urls, parts, {}, ourBytes);
+    runs.push_back({"pikomike, dropped", dropped, ourBytes, "bodies written, not kept"});
     QDir(work.path()).mkdir("ours");
-    const double saved = RunOurs(urls, work.filePath("ours"), ourBytes);
+    const double saved = RunOurs(urls, parts, work.filePath("ours"), ourBytes);
     runs.push_back({"pikomike, saved", saved, bench::FolderBytes(work.filePath("ours")), {}});
     for (bench::Run& peer : bench::RunPeers(list, work.path())) {
         runs.push_back(std::move(peer));

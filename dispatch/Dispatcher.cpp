@@ -99,6 +99,9 @@ void Dispatcher::StartSW_Click() {
 }
 
 void Dispatcher::HandleFinished() {
+    // Taken out of the record, so the part file of a body that is not saved
+    // goes with this call rather than lingering until the next hand-over.
+    const platform::BodyFile body = std::move(engine_.TGdata);
     const QString address = engine_.TGurl;
     const QString trimmed = address.trimmed();
     const QString header = engine_.TGhead;
@@ -108,13 +111,13 @@ void Dispatcher::HandleFinished() {
         HandleFailure(address, title);
     } else {
         log_.Append(QStringLiteral("ok") + kTab);
-        HandleSuccess(trimmed, header, title);
+        HandleSuccess(trimmed, header, title, body);
     }
     log_.Append(FormatDuration(engine_.Ttime) + "(ms)" + kTab + address + kCrLf);
 }
 
-void Dispatcher::HandleSuccess(const QString& address, const QString& header,
-                               const QString& title) {
+void Dispatcher::HandleSuccess(const QString& address, const QString& header, const QString& title,
+                               const platform::BodyFile& body) {
     const QString status = header.mid(5, 7);
     if (!IsStatus200(header)) {
         log_.Append(address + kTab + "Size=" + status);
@@ -122,7 +125,7 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& header,
     }
     log_.Append(QStringLiteral("ok") + kTab);
     const SaveResult saved =
-        SaveDownload(address, engine_.TGdata, title, SavePathTemplate, appFolder_, clock_());
+        SaveDownload(address, body, title, SavePathTemplate, appFolder_, clock_());
     if (!saved.saved) {
         log_.Append(QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error +
                     "）" + kTab);

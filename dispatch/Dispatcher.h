@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/BodyFile.h"
 #include "platform/RowList.h"
 
 namespace storage {
@@ -54,7 +55,8 @@ class Dispatcher {
 
   private:
     void HandleFinished();
-    void HandleSuccess(const QString& address, const QString& header, const QString& title);
+    void HandleSuccess(const QString& address, const QString& header, const QString& title,
+                       const platform::BodyFile& body);
     void HandleFailure(const QString& address, const QString& title);
     void Queue(const QString& address, const QString& title);
     QString TakeTitle(const QString& address);

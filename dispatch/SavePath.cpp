@@ -52,9 +52,9 @@ QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& a
     return path;
 }
 
-SaveResult SaveDownload(const QString& address, const QByteArray& body, const QString& title,
-                        const QString& savePathTemplate, const QString& appFolder,
-                        const QDateTime& now) {
+SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
+                        const QString& title, const QString& savePathTemplate,
+                        const QString& appFolder, const QDateTime& now) {
     SaveResult result;
     result.path = ExpandSavePathTemplate(savePathTemplate, appFolder, title, now) +
                   FileNameFromAddress(address);
@@ -63,8 +63,10 @@ SaveResult SaveDownload(const QString& address, const QByteArray& body, const QS
         result.error = QStringLiteral("フォルダを作れません");
         return result;
     }
-    result.saved = storage::WriteFileAtomically(result.path, body, &result.error,
-                                                storage::Durability::LeftToTheSystem);
+    result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
+    if (result.saved) {
+        body.Moved();
+    }
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/BodyFile.h"
+
 namespace dispatch {
 
 // The file name a download is saved under: the address's text after its last
@@ -26,11 +28,13 @@ struct SaveResult {
     QString error;
 };
 
-// Writes `body` to the expanded template followed by the file name of
-// `address`. Missing folders are made; an existing file is replaced whole
-// through a temporary file, so it never keeps old bytes.
-SaveResult SaveDownload(const QString& address, const QByteArray& body, const QString& title,
-                        const QString& savePathTemplate, const QString& appFolder,
-                        const QDateTime& now);
+// Moves the part file of `body` to the expanded template followed by the file
+// name of `address`. Missing folders are made; an existing file is replaced
+// whole, and the path never holds a half-written file (see
+// storage::MoveFileInto). A failed save leaves the part file to `body`, which
+// removes it when it goes.
+SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
+                        const QString& title, const QString& savePathTemplate,
+                        const QString& appFolder, const QDateTime& now);
 
 }  // namespace dispatch

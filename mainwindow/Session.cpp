@@ -14,13 +14,16 @@ Session::Session(const QString& appFolder, const QString& programName,
       Settings(AppFolder, programName),
       Pages(AppFolder),
       Scan(Settings, AppFolder, Multi, dialogs),
-      Engine(Settings, Multi, Scan.ListView2()),
+      Engine(Settings, Multi, Scan.ListView2(), storage::PartFolderOf(AppFolder)),
       RunControl(Settings, Pages, Scan, dialogs,
                  crawl::RunControl::Actions{[this] { return Engine.EngineInit(); },
                                             [this] { Dispatcher.StartSW_Click(); },
                                             std::move(showPageSettings)}),
       Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
                  RunControl.MinuteCount(), Log, AppFolder, std::move(clock)) {
+    // The folder's lock is held (the caller took it), so no other run uses
+    // these; they were left by one that was killed.
+    storage::RemoveLeftoverPartFiles(storage::PartFolderOf(AppFolder));
     const auto reportTo = [&dialogs](const QString& what) {
         return [&dialogs, what](const QString& path, const QString& reason) {
             dialogs.ShowMessage(what + QStringLiteral("を保存できませんでした: ") + path + "（" +

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <new>
+#include <utility>
 
 #include "platform/CurlMulti.h"
 #include "platform/RequestOptions.h"
@@ -47,8 +47,8 @@ bool IsHttpAddress(const QString& url) {
 InetError::InetError(int number, const QString& text)
     : std::runtime_error(text.toStdString()), number_(number) {}
 
-Inet::Inet(CurlMulti& multi, int index, QObject* parent)
-    : QObject(parent), multi_(multi), index_(index), easy_(NewCurlEasy()) {
+Inet::Inet(CurlMulti& multi, int index, const QString& partFolder, QObject* parent)
+    : QObject(parent), multi_(multi), index_(index), easy_(NewCurlEasy()), writer_(partFolder) {
     silence_.setSingleShot(true);
     silence_.setTimerType(Qt::PreciseTimer);
     connect(&silence_, &QTimer::timeout, this, &Inet::CheckSilence);
@@ -73,8 +73,9 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     ++generation_;
     pendingStates_.clear();
     header_.clear();
-    body_.clear();
-    readPos_ = 0;
+    writer_.Discard();
+    body_ = BodyFile();
+    chunks_.reset();
     connectionOpened_ = false;
     responseStarted_ = false;
     bodyRefused_ = CURLE_OK;
@@ -120,34 +121,39 @@ void Inet::Cancel() {
     multi_.Remove(easy_.get());
     silence_.stop();
     executing_ = false;
+    writer_.Discard();
     ++generation_;
     pendingStates_.clear();
 }
 
-QByteArray Inet::GetChunk(int size) {
-    const qsizetype start = readPos_;
-    return body_.mid(start, ReadChunk(size));
+BodyFile Inet::TakeBody() {
+    chunks_.reset();
+    return std::exchange(body_, BodyFile());
 }
 
-qsizetype Inet::ReadChunk(int size) {
-    const qsizetype length = std::min<qsizetype>(std::max(size, 0), body_.size() - readPos_);
-    readPos_ += length;
-    return length;
+QByteArray Inet::GetChunk(int size) {
+    if (!body_.Exists() || size <= 0) {
+        return {};
+    }
+    if (!chunks_) {
+        chunks_ = std::make_unique<QFile>(body_.Path());
+        if (!chunks_->open(QIODevice::ReadOnly)) {
+            return {};
+        }
+    }
+    return chunks_->read(size);
 }
 
 size_t Inet::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* inet = static_cast<Inet*>(self);
     const qsizetype bytes = qsizetype(size * count);
-    // Refusing the bytes makes libcurl end the transfer with a write error;
-    // no exception may pass through libcurl.
-    if (inet->body_.size() + bytes > inet->maxBodySize_) {
+    // Refusing the bytes makes libcurl end the transfer with a write error.
+    if (inet->received_ + bytes > inet->maxBodySize_) {
         inet->bodyRefused_ = CURLE_FILESIZE_EXCEEDED;
         return 0;
     }
-    try {
-        inet->body_.append(data, bytes);
-    } catch (const std::bad_alloc&) {
-        inet->bodyRefused_ = CURLE_OUT_OF_MEMORY;
+    if (!inet->writer_.Append(data, size_t(bytes))) {
+        inet->bodyRefused_ = CURLE_WRITE_ERROR;
         return 0;
     }
     inet->received_ += bytes;
@@ -169,26 +175,7 @@ size_t Inet::OnHeader(char* data, size_t size, size_t count, void* self) {
         }
     }
     inet->header_.append(line);
-    if (line == "\r\n" || line == "\n") {
-        inet->ReserveBody();
-    }
     return size * count;
-}
-
-void Inet::ReserveBody() {
-    // One allocation for the announced body instead of repeated growth; a
-    // length a server merely claims reserves no more than a sane bound, nor
-    // more than a body may have.
-    constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0) {
-        try {
-            body_.reserve(qsizetype(std::min({length, kMaxReserve, curl_off_t(maxBodySize_)})));
-        } catch (const std::bad_alloc&) {
-            // The body then grows as it comes, as far as the memory goes.
-        }
-    }
 }
 
 int Inet::OnSocketOption(void* self, curl_socket_t, curlsocktype purpose) {
@@ -241,18 +228,21 @@ void Inet::Finish(CURLcode result) {
     executing_ = false;
     silence_.stop();
     if (result == CURLE_OK) {
-        Report(8);
-        Report(12);
-        return;
+        body_ = writer_.Finish();
+        if (body_.Exists()) {
+            Report(8);
+            Report(12);
+            return;
+        }
+        result = CURLE_WRITE_ERROR;
+        bodyRefused_ = CURLE_WRITE_ERROR;
     }
     if (bodyRefused_ != CURLE_OK) {
-        body_ = QByteArray();
-        readPos_ = 0;
         responseCode_ = int(bodyRefused_);
         responseInfo_ =
             bodyRefused_ == CURLE_FILESIZE_EXCEEDED
                 ? QStringLiteral("The body is larger than the limit of %1 bytes").arg(maxBodySize_)
-                : QStringLiteral("Not enough memory to hold the body");
+                : writer_.ErrorText();
     } else if (resendRefused_) {
         // libcurl's own code for a request it gave up sending again.
         responseCode_ = int(CURLE_SEND_ERROR);
@@ -262,6 +252,7 @@ void Inet::Finish(CURLcode result) {
         responseInfo_ =
             QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result));
     }
+    writer_.Discard();
     Report(11);
 }
 

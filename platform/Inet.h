@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 
+#include "platform/BodyFile.h"
 #include "platform/CurlHandles.h"
+#include "platform/PartWriter.h"
 #include "platform/RequestOptions.h"
 
 namespace platform {
@@ -31,16 +35,17 @@ class InetError : public std::runtime_error {
 //   1, 2 resolving, resolved;  3 connecting;  4 connected;
 //   5, 6 sending, sent;  7, 8 receiving, received;
 //   11 error (ResponseCode and ResponseInfo say which);
-//   12 completed (GetHeader and GetChunk hand over the response).
-// A transfer on a kept-alive connection skips 1 and 2.
+//   12 completed (GetHeader, and Body or GetChunk, hand over the response).
+// A transfer on a kept-alive connection skips 1 and 2. The body goes to a
+// part file in `partFolder` as it arrives.
 class Inet : public QObject {
     Q_OBJECT
 
   public:
     enum AccessTypes { kDefaultAccess = 0, kNamedProxy = 2 };
-    static constexpr qint64 kDefaultMaxBodySize = qint64(2) * 1024 * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxBodySize = qint64(64) * 1024 * 1024 * 1024;
 
-    Inet(CurlMulti& multi, int index, QObject* parent = nullptr);
+    Inet(CurlMulti& multi, int index, const QString& partFolder, QObject* parent = nullptr);
     ~Inet() override;
 
     int Index() const { return index_; }
@@ -59,7 +64,9 @@ class Inet : public QObject {
     void SetRequestTimeout(int seconds) { requestTimeout_ = seconds; }
     int RequestTimeout() const { return requestTimeout_; }
     // Bytes a body may have at most; a longer one ends the transfer in state
-    // 11 with CURLE_FILESIZE_EXCEEDED, so one server cannot exhaust memory.
+    // 11 with CURLE_FILESIZE_EXCEEDED, so one server cannot fill the disk.
+    // A body that cannot be written (a full disk) ends it with
+    // CURLE_WRITE_ERROR. Either way its part file is removed.
     void SetMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 MaxBodySize() const { return maxBodySize_; }
 
@@ -72,17 +79,18 @@ class Inet : public QObject {
 
     bool StillExecuting() const { return executing_; }
 
-    // Stops the transfer; no event of it arrives afterwards. Idle: nothing.
+    // Stops the transfer and drops its unfinished body; no event of it
+    // arrives afterwards. A completed body stays. Idle: nothing.
     void Cancel();
 
-    // The next at most `size` bytes of the body; empty once all are read.
+    // The completed body, whole, in its part file (state 12).
+    const BodyFile& Body() const { return body_; }
+    // Hands the completed body over: the component keeps no share of its
+    // file, which then goes when the taker lets go of it.
+    BodyFile TakeBody();
+    // The next at most `size` bytes of the completed body; empty once all
+    // are read, or once it was taken.
     QByteArray GetChunk(int size);
-    // Reads the same bytes as GetChunk without copying them out; gives how
-    // many were read. BodyRead() then holds them.
-    qsizetype ReadChunk(int size);
-    // The bytes of the body read so far; once all are read, the body itself,
-    // shared rather than copied.
-    QByteArray BodyRead() const { return body_.left(readPos_); }
     // Body bytes that the current transfer has received so far: a watcher
     // tells a silent transfer from a slow one by whether this grows.
     qint64 BodyBytesReceived() const { return received_; }
@@ -102,7 +110,6 @@ class Inet : public QObject {
     static int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose);
     static int OnRequestReady(void* self, char* primaryIp, char* localIp, int primaryPort,
                               int localPort);
-    void ReserveBody();
     void Report(int state);
     void ScheduleDelivery();
     void Finish(CURLcode result);
@@ -125,7 +132,7 @@ class Inet : public QObject {
     bool executing_ = false;
     bool connectionOpened_ = false;
     bool responseStarted_ = false;
-    // Why the body's bytes were refused: too large, or no memory for them.
+    // Why the body's bytes were refused: too large, or not written.
     CURLcode bodyRefused_ = CURLE_OK;
     // Requests made for this transfer: the redirect count of the last one,
     // how many were sent again after a reused connection died, and whether
@@ -139,8 +146,9 @@ class Inet : public QObject {
     QTimer silence_;
     qint64 received_ = 0;
     QByteArray header_;
-    QByteArray body_;
-    qsizetype readPos_ = 0;
+    PartWriter writer_;
+    BodyFile body_;
+    std::unique_ptr<QFile> chunks_;  // GetChunk's reader of body_
     int responseCode_ = 0;
     QString responseInfo_;
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -81,55 +82,148 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
     return ReadResult::Read;
 }
 
-// The temporary file is a hidden name beside the target, made afresh: what
-// stands under that name (a stale part, a planted link) is removed, never
-// written through. Every byte must have reached the file (and, when synced,
-// the disk) before the rename; otherwise the old file stays as it was.
+namespace {
+
+bool Fail(QString* error, int number) {
+    if (error) {
+        *error = QString::fromLocal8Bit(std::strerror(number));
+    }
+    return false;
+}
+
+// A new file beside a target that is renamed over it once it is complete.
+// Its name is hidden and made afresh: what stands under that name (a stale
+// part, a planted link) is removed, never written through. A file that is
+// replaced keeps its permissions.
+class Replacement {
+  public:
+    explicit Replacement(const QString& path)
+        : target_(QFile::encodeName(path)),
+          temporary_(QFile::encodeName(QFileInfo(path).path() + "/." + QFileInfo(path).fileName() +
+                                       ".part")) {
+        ::unlink(temporary_.constData());
+        fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0666);
+        if (fd_ < 0) {
+            failure_ = errno;
+            return;
+        }
+        struct stat old {};
+        if (::stat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+            ::fchmod(fd_, old.st_mode & 07777);
+        }
+    }
+    ~Replacement() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!renamed_) {
+            ::unlink(temporary_.constData());
+        }
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    void Write(const char* data, std::size_t size) {
+        for (std::size_t written = 0; written < size && failure_ == 0;) {
+            const ssize_t n = ::write(fd_, data + written, size - written);
+            if (n < 0 && errno != EINTR) {
+                failure_ = errno;
+            } else if (n > 0) {
+                written += std::size_t(n);
+            }
+        }
+    }
+
+    // Every byte must have reached the file (and, when synced, the disk)
+    // before the rename; otherwise the target stays as it was. 0 or the
+    // failure's errno.
+    int Commit(Durability durability) {
+        if (failure_ == 0 && durability == Durability::Synced && ::fsync(fd_) != 0) {
+            failure_ = errno;
+        }
+        if (::close(fd_) != 0 && failure_ == 0) {
+            failure_ = errno;
+        }
+        fd_ = -1;
+        if (failure_ == 0 && ::rename(temporary_.constData(), target_.constData()) != 0) {
+            failure_ = errno;
+        }
+        renamed_ = failure_ == 0;
+        return failure_;
+    }
+
+    int Failure() const { return failure_; }
+
+  private:
+    QByteArray target_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int failure_ = 0;
+    bool renamed_ = false;
+};
+
+// Copies the file at `from` into `into`; 0 or the failure's errno.
+int CopyInto(const QByteArray& from, Replacement& into) {
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return errno;
+    }
+    constexpr std::size_t kPiece = 256 * 1024;
+    const auto buffer = std::make_unique<char[]>(kPiece);
+    int failure = 0;
+    while (failure == 0 && into.Failure() == 0) {
+        const ssize_t n = ::read(in, buffer.get(), kPiece);
+        if (n > 0) {
+            into.Write(buffer.get(), std::size_t(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failure = errno;
+        }
+    }
+    ::close(in);
+    return failure != 0 ? failure : into.Failure();
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          Durability durability) {
-    const QFileInfo target(path);
-    const QByteArray targetName = QFile::encodeName(path);
-    const QByteArray temporary =
-        QFile::encodeName(target.path() + "/." + target.fileName() + ".part");
-    const auto fail = [&](int number) {
-        if (error) {
-            *error = QString::fromLocal8Bit(std::strerror(number));
-        }
-        return false;
-    };
-    ::unlink(temporary.constData());
-    const int fd =
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return fail(errno);
+    Replacement replacement(path);
+    if (replacement.Failure() == 0) {
+        replacement.Write(bytes.constData(), std::size_t(bytes.size()));
     }
-    int failure = 0;
-    // A file that is replaced keeps its permissions.
+    const int failure =
+        replacement.Failure() != 0 ? replacement.Failure() : replacement.Commit(durability);
+    return failure == 0 || Fail(error, failure);
+}
+
+bool MoveFileInto(const QString& from, const QString& to, QString* error) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
     struct stat old {};
-    if (::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::chmod(source.constData(), old.st_mode & 07777);
     }
-    for (qsizetype written = 0; written < bytes.size() && failure == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno != EINTR) {
-            failure = errno;
-        } else if (n > 0) {
-            written += n;
-        }
+    if (::rename(source.constData(), target.constData()) == 0) {
+        return true;
     }
-    if (failure == 0 && durability == Durability::Synced && ::fsync(fd) != 0) {
-        failure = errno;
+    if (errno != EXDEV) {
+        return Fail(error, errno);
     }
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
+    Replacement replacement(to);
+    int failure = replacement.Failure();
+    if (failure == 0) {
+        failure = CopyInto(source, replacement);
     }
-    if (failure == 0 && ::rename(temporary.constData(), targetName.constData()) != 0) {
-        failure = errno;
+    if (failure == 0) {
+        failure = replacement.Commit(Durability::LeftToTheSystem);
     }
     if (failure != 0) {
-        ::unlink(temporary.constData());
-        return fail(failure);
+        return Fail(error, failure);
     }
+    ::unlink(source.constData());
     return true;
 }
 

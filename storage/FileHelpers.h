@@ -34,4 +34,11 @@ enum class Durability { Synced, LeftToTheSystem };
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          Durability durability = Durability::Synced);
 
+// Moves the file `from` to the path `to`, replacing a file there whole (it
+// keeps its permissions): a rename on one file system, otherwise a copy into
+// a temporary file beside `to` that is renamed over it, after which `from` is
+// removed. `to` never holds a half-written file. On failure `error`, when
+// given, receives the reason, and `from` is left where it was.
+bool MoveFileInto(const QString& from, const QString& to, QString* error = nullptr);
+
 }  // namespace storage

@@ -34,8 +34,8 @@ void Size(std::vector<T>& array, int count) {
 }  // namespace
 
 TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
-                               const platform::RowList& linkOrigins, TickSource ticks,
-                               QObject* parent)
+                               const platform::RowList& linkOrigins, const QString& partFolder,
+                               TickSource ticks, QObject* parent)
     : QObject(parent),
       SlotCount(SlotCountFrom(settings.ReadIni("CONNECTION", "NUM", "16"))),
       settings_(settings),
@@ -56,7 +56,8 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::
     // Element 0 is the template: configured and reset with the slots, it
     // never carries a transfer.
     for (int index = 0; index <= SlotCount; ++index) {
-        auto& inet = inets_.emplace_back(std::make_unique<platform::Inet>(multi, index));
+        auto& inet =
+            inets_.emplace_back(std::make_unique<platform::Inet>(multi, index, partFolder));
         connect(inet.get(), &platform::Inet::StateChanged, this,
                 &TransferEngine::Inet_StateChanged);
     }
@@ -96,7 +97,7 @@ void TransferEngine::ResetSlot(int index) {
     slots_.StartTick[index] = 0;
     slots_.EndTick[index] = 0;
     slots_.ElapsedMs[index] = 0;
-    slots_.SlotData[index].clear();
+    slots_.SlotData[index] = {};
     slots_.SlotHead[index].clear();
 }
 

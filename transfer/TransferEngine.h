@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/BodyFile.h"
 #include "platform/Tick.h"
 #include "transfer/StatusRows.h"
 
@@ -42,12 +43,12 @@ class TransferEngine : public QObject {
     struct SlotArrays {
         std::vector<qint16> InetState;
         std::vector<qint16> SlotStatus;  // 0 free, 1 in use, 2 held
-        std::vector<QByteArray> SlotData;
+        std::vector<platform::BodyFile> SlotData;
         std::vector<QString> SlotHead;
         std::vector<std::uint32_t> StartTick;  // 0: not being timed
         std::vector<std::uint32_t> EndTick;
         std::vector<qint32> ElapsedMs;
-        std::vector<qint32> ByteCount;
+        std::vector<qint64> ByteCount;  // body bytes received so far
         // The body bytes the component had received when the engine last saw
         // the count grow, and the tick of that look (or of connecting): the
         // time-out counts silence from there.
@@ -59,12 +60,13 @@ class TransferEngine : public QObject {
     using TickSource = std::function<std::uint32_t()>;
 
     // Loads the engine: SlotCount from the settings ("CONNECTION" "NUM",
-    // held to 1..16; not a whole number: 16) and one component per slot.
-    // `linkOrigins` is the link origin list (address, page where found, page
-    // that led there) that gives each address its referer.
+    // held to 1..16; not a whole number: 16) and one component per slot,
+    // each writing its bodies into `partFolder`. `linkOrigins` is the link
+    // origin list (address, page where found, page that led there) that gives
+    // each address its referer.
     TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
-                   const platform::RowList& linkOrigins, TickSource ticks = &platform::GetTickCount,
-                   QObject* parent = nullptr);
+                   const platform::RowList& linkOrigins, const QString& partFolder,
+                   TickSource ticks = &platform::GetTickCount, QObject* parent = nullptr);
     ~TransferEngine() override;
 
     const qint16 SlotCount;
@@ -73,15 +75,17 @@ class TransferEngine : public QObject {
     // that receives no body byte for this long plus half a second is ended,
     // however long it has been running.
     qint32 Tout = 60;
-    // The transfer record, written only by GetRequestDATA.
+    // The transfer record, written only by GetRequestDATA. The body is its
+    // part file, which goes when the record lets go of it unless it was
+    // moved away.
     qint32 Ttime = 0;
-    QByteArray TGdata;
+    platform::BodyFile TGdata;
     QString TGhead;
     QString TGurl;
 
     // Cancels every transfer, frees every slot with an empty record and gives
     // every component the current proxy, time-out and largest body size
-    // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 2 GiB).
+    // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 64 GiB).
     // Always true.
     bool EngineInit();
 
@@ -90,8 +94,9 @@ class TransferEngine : public QObject {
     qint32 RequestURL(const QString& address);
 
     // Hands one held result over into the transfer record and frees its slot
-    // (the slot number); else times out overdue transfers and answers -1
-    // while some slot is in use or held, -2 when all are free.
+    // (the slot number); else shows the bytes received so far in the byte
+    // labels, times out overdue transfers and answers -1 while some slot is
+    // in use or held, -2 when all are free.
     qint32 GetRequestDATA();
 
     const StatusRows& Rows() const { return rows_; }
@@ -116,6 +121,7 @@ class TransferEngine : public QObject {
     void Configure(platform::Inet& inet);
     QString RefererFor(const QString& address) const;
     void HandOver(int slot);
+    // Also shows the slot's bytes received so far when they grew.
     bool SilentTooLong(int slot);
     void TimeOut(int slot);
 

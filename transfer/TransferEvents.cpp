@@ -7,12 +7,6 @@
 
 namespace transfer {
 
-namespace {
-
-constexpr int kChunkSize = 1024;
-
-}  // namespace
-
 QString TransferEngine::ErrorText(int code, const QString& info) {
     return "ERR:" + QString::number(code) + "\r\n" + info;
 }
@@ -56,7 +50,7 @@ void TransferEngine::OnError(int index) {
 
 void TransferEngine::RecordError(int index, const QString& errorText) {
     slots_.SlotHead[index] = errorText;
-    slots_.SlotData[index].clear();
+    slots_.SlotData[index] = {};
     slots_.StartTick[index] = 0;
     slots_.EndTick[index] = 0;
     slots_.ElapsedMs[index] = 0;
@@ -69,26 +63,9 @@ void TransferEngine::RecordError(int index, const QString& errorText) {
 void TransferEngine::OnCompleted(int index) {
     const std::uint64_t serial = serials_[index];
     platform::Inet& inet = *inets_[index];
-    QByteArray& data = slots_.SlotData[index];
-    qint32& byteCount = slots_.ByteCount[index];
-    // The body is taken out in pieces with a yield after each, so other
-    // slots' events and the engine's own methods run in between; after each
-    // yield the transfer may have been reset, timed out or replaced.
-    // The pieces are counted as they are read and handed over together at
-    // the end: nothing reads a slot's body before its transfer is held.
-    data.clear();
-    inet.ReadChunk(kChunkSize);
-    byteCount += kChunkSize;
-    for (bool finished = false; !finished;) {
-        platform::Yield();
-        if (!StillCurrent(index, serial)) {
-            return;
-        }
-        finished = inet.ReadChunk(kChunkSize) == 0;
-        byteCount += kChunkSize;
-        rows_.SetText(index, Column::ByteLabel, QString::number(byteCount) + " byte");
-    }
-    data = inet.BodyRead();
+    // The body is already whole in its part file; the slot holds that file.
+    slots_.SlotData[index] = inet.TakeBody();
+    slots_.ByteCount[index] = slots_.SlotData[index].Size();
 
     const std::uint32_t start = slots_.StartTick[index];
     slots_.EndTick[index] = ticks_();

@@ -26,7 +26,7 @@ qint32 TransferEngine::GetRequestDATA() {
     }
 
     Ttime = 0;
-    TGdata.clear();
+    TGdata = {};
     TGhead.clear();
 
     bool busy = false;
@@ -39,7 +39,9 @@ qint32 TransferEngine::GetRequestDATA() {
 
 void TransferEngine::HandOver(int slot) {
     Ttime = slots_.ElapsedMs[slot];
-    TGdata = slots_.SlotData[slot];
+    // Moved rather than shared, so the part file of a body that is not
+    // saved goes as soon as the record lets go of it.
+    TGdata = std::move(slots_.SlotData[slot]);
     TGhead = slots_.SlotHead[slot];
     TGurl = rows_.Label(slot, Column::URLLabel).text;
     rows_.SetText(slot, Column::StateLabel, SockText(slot, "(NONE)"));
@@ -60,6 +62,8 @@ bool TransferEngine::SilentTooLong(int slot) {
     if (received != slots_.HeardBytes[slot]) {
         slots_.HeardBytes[slot] = received;
         slots_.HeardTick[slot] = now;
+        slots_.ByteCount[slot] = received;
+        rows_.SetText(slot, Column::ByteLabel, QString::number(received) + " byte");
         return false;
     }
     return qint64(platform::TickDiff(now, slots_.HeardTick[slot])) > qint64(Tout) * 1000 + 500;
@@ -76,7 +80,7 @@ void TransferEngine::TimeOut(int slot) {
     rows_.Set(slot, Column::AITLabel, QStringLiteral("TimeOut"), kFaultColour);
     rows_.SetColour(slot, Column::ByteLabel, kBlack);
     rows_.SetColour(slot, Column::URLLabel, kHeldColour);
-    slots_.SlotData[slot].clear();
+    slots_.SlotData[slot] = {};
     slots_.StartTick[slot] = 0;
     slots_.EndTick[slot] = 0;
     slots_.ElapsedMs[slot] = 0;

@@ -8,11 +8,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
-#include <csignal>
 #include <thread>
 
-#include <sys/resource.h>
-
+#include "PrivateTmpfs.h"
 #include "ScriptedServer.h"
 #include "SlowFilesServer.h"
 #include "TempFolder.h"
@@ -65,7 +63,7 @@ class DispatcherTest : public testing::Test {
     storage::SettingsFile settings{folder.Path(), "pikomike"};
     platform::CurlMulti multi;
     platform::RowList linkOrigins{{"", "", ""}};
-    transfer::TransferEngine engine{settings, multi, linkOrigins};
+    transfer::TransferEngine engine{settings, multi, linkOrigins, folder.File("parts/")};
     platform::RowList entryList{{"URL"}};
     platform::RowList candidates{{"URL", "Name"}};
     QString timeOutText = "10";
@@ -113,7 +111,7 @@ TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
 // later run starts the first with fresh ones.
 TEST_F(DispatcherTest, GivingUpAnAddressLeavesTheOthersQueuedAndALaterRunStartsItAfresh) {
     ASSERT_TRUE(settings.WriteIni("CONNECTION", "NUM", "1"));
-    transfer::TransferEngine oneSlot{settings, multi, linkOrigins};
+    transfer::TransferEngine oneSlot{settings, multi, linkOrigins, folder.File("parts/")};
     dispatch::Dispatcher oneSlotDispatcher{oneSlot,    settings,      entryList,
                                            candidates, timeOutText,   minuteCount,
                                            log,        folder.Path(), [] { return kNow; }};
@@ -176,32 +174,50 @@ TEST_F(DispatcherTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
     EXPECT_EQ(folder.Read("blocked"), "a file, not a folder");
 }
 
-// A full disk or the file-size limit refuses a save halfway: the failure is a
-// record, no part file stays, and the next file is saved. The limit is set on
-// this process for the run only; nothing else here writes a file meanwhile.
-TEST_F(DispatcherTest, ASaveRefusedHalfwayIsLoggedLeavesNoPartAndTheRunGoesOn) {
-    TestHttpServer big;
-    big.Server().Get("/big.jpg", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(std::string(100000, 'x'), "image/jpeg");
-    });
-    big.Start();
-    dispatcher.SavePathTemplate = "%App%\\saved\\";
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{10000, old.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Run({{big.Url("/big.jpg"), "Pics"}});
-    Run({{Url("/files/x.jpg"), "Pics"}});
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+// Bodies are written to the part-file folder as they arrive, here a tmpfs of
+// 1 MiB, another file system than the save folder's. A body too large for it
+// is a failed transfer, retried and given up, that leaves no part file; the
+// next body crosses to the save folder whole, and the run goes on. One slot,
+// so the two never share the space.
+TEST_F(DispatcherTest, ABodyTheDiskCannotHoldFailsAndTheNextCrossesFileSystemsWhole) {
+    const PrivateTmpfs parts(folder.File("parts"), 1024);
+    if (!parts.Mounted()) {
+        GTEST_SKIP() << "mounting a private tmpfs needs root";
+    }
+    const auto bytesOf = [](int size) {
+        std::string body(std::size_t(size), '\0');
+        for (int i = 0; i < size; ++i) {
+            body[std::size_t(i)] = char(i * 7 % 251);
+        }
+        return body;
+    };
+    TestHttpServer sized;
+    sized.Server().Get(
+        R"(/(\d+)\.jpg)", [&](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(bytesOf(std::stoi(request.matches[1])), "image/jpeg");
+        });
+    sized.Start();
+    ASSERT_TRUE(settings.WriteIni("CONNECTION", "NUM", "1"));
+    transfer::TransferEngine oneSlot{settings, multi, linkOrigins, folder.File("parts/")};
+    dispatch::Dispatcher oneSlotDispatcher{oneSlot,    settings,      entryList,
+                                           candidates, timeOutText,   minuteCount,
+                                           log,        folder.Path(), [] { return kNow; }};
+    oneSlotDispatcher.SavePathTemplate = "%App%\\saved\\";
+    const QString tooLarge = sized.Url("/3000000.jpg");
+    const QString fits = sized.Url("/700000.jpg");
+    entryList.Add({tooLarge, "Pics"});
+    entryList.Add({fits, "Pics"});
+    oneSlotDispatcher.StartSW_Click();
 
     const QString text = log.Text();
-    EXPECT_TRUE(text.contains("保存できませんでした: " + folder.Path() + "saved/big.jpg"))
+    EXPECT_TRUE(text.contains("NG\t" + tooLarge + "\t\tRetryに追加　残り:2\r\n"))
         << text.toStdString();
+    EXPECT_TRUE(text.contains("NG\t" + tooLarge + "\t\tOut")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ok\tok\t")) << text.toStdString();
     EXPECT_EQ(QDir(folder.File("saved")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"x.jpg"});
-    EXPECT_EQ(folder.Read("saved/x.jpg"), "bytes of x.jpg");
+              QStringList{"700000.jpg"});
+    EXPECT_EQ(folder.Read("saved/700000.jpg").toStdString(), bytesOf(700000));
+    EXPECT_EQ(QDir(folder.File("parts")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(DispatcherTest, EndOfRunResetsTheEngineClearsCandidatesAndWrapsTheMinuteCount) {

@@ -15,6 +15,15 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 42));
 
+// A body as a transfer leaves it: a part file in the folder's parts/.
+platform::BodyFile Part(const TempFolder& folder, const QByteArray& bytes) {
+    static int number = 0;
+    QDir().mkpath(folder.File("parts"));
+    const QString name = QStringLiteral("parts/%1.part").arg(++number);
+    folder.Write(name, bytes);
+    return platform::BodyFile(folder.File(name), bytes.size());
+}
+
 }  // namespace
 
 TEST(SavePath, FileNameIsTheLastSegmentOfTheAddress) {
@@ -62,31 +71,40 @@ TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
 TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {
     TempFolder folder;
     const QByteArray body("\x00\x01binary\r\n\xff", 11);
-    auto saved = SaveDownload("http://a/p/a.jpg", body, "Pics", "%App%\\%Title%\\%Year%\\",
-                              folder.Path(), kNow);
+    auto saved = SaveDownload("http://a/p/a.jpg", Part(folder, body), "Pics",
+                              "%App%\\%Title%\\%Year%\\", folder.Path(), kNow);
     ASSERT_TRUE(saved.saved) << saved.error.toStdString();
     EXPECT_EQ(saved.path, folder.Path() + "Pics/2026/a.jpg");
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), body);
 
     // A shorter body over a longer file leaves none of the old bytes.
-    saved = SaveDownload("http://a/p/a.jpg", "new", "Pics", "%App%\\%Title%\\%Year%\\",
-                         folder.Path(), kNow);
+    saved = SaveDownload("http://a/p/a.jpg", Part(folder, "new"), "Pics",
+                         "%App%\\%Title%\\%Year%\\", folder.Path(), kNow);
     EXPECT_TRUE(saved.saved);
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), "new");
 
-    saved = SaveDownload("http://a/empty.txt", {}, "", "%App%\\%Month%_%Day%", folder.Path(), kNow);
+    saved = SaveDownload("http://a/empty.txt", Part(folder, {}), "", "%App%\\%Month%_%Day%",
+                         folder.Path(), kNow);
     EXPECT_TRUE(saved.saved);
     EXPECT_TRUE(folder.Exists("03_07empty.txt"));
     EXPECT_EQ(QFileInfo(folder.File("03_07empty.txt")).size(), 0);
+    // Each body was moved, not copied.
+    EXPECT_EQ(QDir(folder.File("parts")).entryList(QDir::Files), QStringList());
 }
 
 TEST(SavePath, AFailedSaveSaysWhereAndWhy) {
     TempFolder folder;
     folder.Write("taken", "a file where a folder should be");
-    const auto saved =
-        SaveDownload("http://a/b.jpg", "x", "", "%App%\\taken\\", folder.Path(), kNow);
-    EXPECT_FALSE(saved.saved);
-    EXPECT_EQ(saved.path, folder.Path() + "taken/b.jpg");
-    EXPECT_FALSE(saved.error.isEmpty());
-    EXPECT_EQ(folder.Read("taken"), "a file where a folder should be");
+    {
+        const platform::BodyFile body = Part(folder, "x");
+        const auto saved =
+            SaveDownload("http://a/b.jpg", body, "", "%App%\\taken\\", folder.Path(), kNow);
+        EXPECT_FALSE(saved.saved);
+        EXPECT_EQ(saved.path, folder.Path() + "taken/b.jpg");
+        EXPECT_FALSE(saved.error.isEmpty());
+        EXPECT_EQ(folder.Read("taken"), "a file where a folder should be");
+        EXPECT_TRUE(QFile::exists(body.Path()));
+    }
+    // The body that was not saved takes its part file with it.
+    EXPECT_EQ(QDir(folder.File("parts")).entryList(QDir::Files), QStringList());
 }

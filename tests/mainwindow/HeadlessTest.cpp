@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -284,4 +285,53 @@ TEST(Headless, EveryScheduledCycleSavesItsFilesAndLeavesNoDescriptorOpen) {
     for (const HeadlessSoak::Sample& sample : result.samples) {
         EXPECT_EQ(sample.descriptorKinds, first.descriptorKinds) << "cycle " << sample.cycle;
     }
+}
+
+// A run killed while a body comes in leaves its part file; the next start
+// on that folder removes it.
+TEST(Headless, PartFilesOfAKilledRunAreGoneAfterTheNextStart) {
+    std::atomic<bool> listsTheFile{true};
+    std::atomic<bool> released{false};
+    TestHttpServer server;
+    server.Server().Get("/page.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(listsTheFile ? "<a href=\"half.jpg\">half</a>" : "<p>nothing</p>",
+                             "text/html");
+    });
+    server.Server().Get("/half.jpg", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            200000, "image/jpeg", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= 100000) {
+                    while (!released) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    return false;
+                }
+                const std::string half(100000, 'h');
+                return sink.write(half.data(), half.size());
+            });
+    });
+    server.Start();
+    TempFolder folder;
+    RegisterPage(folder, "Gallery", server.Url("/page.html"), "10");
+    const auto partFiles = [&] {
+        return QDir(folder.File("parts")).entryList(QDir::Files | QDir::Hidden);
+    };
+
+    QProcess process;
+    process.setProgram(PIKOMIKE_EXECUTABLE);
+    process.setArguments({"--once", "--folder", folder.Path()});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    for (int i = 0; i < 2000 && partFiles().isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    process.kill();
+    process.waitForFinished();
+    released = true;
+    ASSERT_EQ(partFiles().size(), 1);
+
+    listsTheFile = false;
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(partFiles(), QStringList());
 }

@@ -1,15 +1,24 @@
 #include "platform/Inet.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include <QDir>
+
 #include "KeepAliveServer.h"
+#include "PrivateTmpfs.h"
 #include "ScriptedServer.h"
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "platform/CurlMulti.h"
 #include "platform/EventLoop.h"
@@ -23,12 +32,13 @@ namespace {
 
 constexpr char kHeaders[] = "REFERER: http://ref.example/page\r\nUSER_AGENT: ぴこみけ\r\n\r\n";
 
-// One slot with what it reported.
+// One slot with what it reported; its bodies go to a folder of its own.
 struct Slot {
+    TempFolder folder;
     Inet inet;
     std::vector<int> states;
 
-    Slot(CurlMulti& multi, int index) : inet(multi, index) {
+    Slot(CurlMulti& multi, int index) : inet(multi, index, folder.File("parts")) {
         QObject::connect(&inet, &Inet::StateChanged, [this, index](int reported, int state) {
             EXPECT_EQ(reported, index);
             states.push_back(state);
@@ -40,6 +50,7 @@ struct Slot {
         inet.Execute(url, "GET", {}, kHeaders);
         return WaitUntil([this] { return Ended(); }, timeoutMs);
     }
+    QStringList PartFiles() const { return QDir(folder.File("parts")).entryList(QDir::Files); }
     QByteArray ReadBody(std::vector<int>* pieces = nullptr) {
         QByteArray body;
         for (;;) {
@@ -369,7 +380,7 @@ TEST_F(InetTest, HostileServersEndInState11WithTheirFault) {
 
 TEST_F(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
     Slot slot(multi, 1);
-    EXPECT_EQ(slot.inet.MaxBodySize(), qint64(2) * 1024 * 1024 * 1024);
+    EXPECT_EQ(slot.inet.MaxBodySize(), qint64(64) * 1024 * 1024 * 1024);
     slot.inet.SetMaxBodySize(1000);
     for (const int size : {999, 1000}) {
         ASSERT_TRUE(slot.Run(server.Url("/bytes/" + std::to_string(size))));
@@ -393,6 +404,7 @@ TEST_F(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
         EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_FILESIZE_EXCEEDED));
         EXPECT_EQ(slot.inet.ResponseInfo(), "The body is larger than the limit of 1000 bytes");
         EXPECT_TRUE(slot.ReadBody().isEmpty());
+        EXPECT_EQ(slot.PartFiles(), QStringList()) << address.toStdString();
     }
     ASSERT_TRUE(slot.Run(server.Url("/bytes/3")));
     EXPECT_EQ(slot.ReadBody(), "abc");
@@ -448,4 +460,99 @@ TEST_F(InetTest, ARequestWhoseReusedConnectionDiesIsSentOnceMoreAndNoMore) {
             EXPECT_EQ(keepAlive.Requests("/gone"), 2) << how;
         }
     }
+}
+
+// The body goes to its part file as it arrives: a child process whose
+// address space is far smaller than the body receives it whole.
+TEST_F(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#endif
+    constexpr std::size_t kBody = std::size_t(256) << 20;
+    const auto byteAt = [](std::size_t i) { return char('a' + i % 26); };
+    TestHttpServer big;
+    big.Server().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            kBody, "application/octet-stream",
+            [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::string piece(std::min<std::size_t>(length, 1 << 20), '\0');
+                for (std::size_t i = 0; i < piece.size(); ++i) {
+                    piece[i] = byteAt(offset + i);
+                }
+                return sink.write(piece.data(), piece.size());
+            });
+    });
+    big.Start();
+    const QString address = big.Url("/big");
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // What the process has mapped now, and 128 MiB more.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            pages = std::fscanf(statm, "%ld", &pages) == 1 ? pages : 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+        const rlimit memory{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &memory) != 0) {
+            _exit(2);
+        }
+        // The limit bites: the body could not be held in memory.
+        if (void* whole = std::malloc(kBody)) {
+            std::free(whole);
+            _exit(6);
+        }
+        CurlMulti childMulti;
+        Slot slot(childMulti, 1);
+        if (!slot.Run(address, 60000) || slot.states.back() != 12 ||
+            slot.inet.Body().Size() != qint64(kBody)) {
+            _exit(3);
+        }
+        std::size_t at = 0;
+        for (QByteArray piece = slot.inet.GetChunk(1 << 20); !piece.isEmpty();
+             piece = slot.inet.GetChunk(1 << 20)) {
+            for (const char c : piece) {
+                if (c != byteAt(at++)) {
+                    _exit(4);
+                }
+            }
+        }
+        _exit(at == kBody ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2, 6: no limit that bites, 3: not received whole, 4, 5: not intact";
+}
+
+TEST_F(InetTest, ABodyCutOffMidwayEndsInState11AndLeavesNoPartFile) {
+    ScriptedServer cut(
+        "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + std::string(150000, 'c'),
+        ScriptedServer::End::Close);
+    Slot slot(multi, 1);
+    ASSERT_TRUE(slot.Run(cut.Url("/cut")));
+    EXPECT_EQ(slot.states.back(), 11);
+    EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_PARTIAL_FILE));
+    EXPECT_FALSE(slot.inet.Body().Exists());
+    EXPECT_EQ(slot.PartFiles(), QStringList());
+}
+
+TEST_F(InetTest, AFullDiskEndsTheTransferInState11AndRemovesItsPartFile) {
+    Slot slot(multi, 1);
+    const PrivateTmpfs small(slot.folder.File("parts"), 256);
+    if (!small.Mounted()) {
+        GTEST_SKIP() << "mounting a private tmpfs needs root";
+    }
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/1000000")));
+    EXPECT_EQ(slot.states.back(), 11);
+    EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_WRITE_ERROR));
+    EXPECT_TRUE(slot.inet.ResponseInfo().contains(std::strerror(ENOSPC)))
+        << slot.inet.ResponseInfo().toStdString();
+    EXPECT_EQ(slot.PartFiles(), QStringList());
+    // The space is free again for the next body.
+    ASSERT_TRUE(slot.Run(server.Url("/bytes/100000")));
+    EXPECT_EQ(slot.states.back(), 12);
+    EXPECT_EQ(slot.ReadBody().size(), 100000);
 }

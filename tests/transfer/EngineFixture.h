@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <QDir>
+
 #include "QStringPrinter.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -108,10 +110,14 @@ class EngineTest : public testing::Test {
 
     transfer::TransferEngine& Load(
         transfer::TransferEngine::TickSource ticks = &platform::GetTickCount) {
-        engine =
-            std::make_unique<transfer::TransferEngine>(settings, multi, origins, std::move(ticks));
+        engine = std::make_unique<transfer::TransferEngine>(settings, multi, origins, PartFolder(),
+                                                            std::move(ticks));
         return *engine;
     }
+
+    QString PartFolder() const { return folder.File("parts/"); }
+    // The part files that remain in the engine's folder for them.
+    QStringList PartFiles() const { return QDir(PartFolder()).entryList(QDir::Files); }
 
     int Status(int slot) const { return engine->Slots().SlotStatus.at(slot); }
     const transfer::StatusLabel& Label(int row, Column column) const {

@@ -92,7 +92,7 @@ TEST_F(EngineTest, RequestsGoThroughTheConfiguredProxy) {
 
     EXPECT_EQ(engine->RequestURL(Bytes(5)), 1);
     ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata, "from the proxy");
+    EXPECT_EQ(engine->TGdata.ReadAll(), "from the proxy");
     EXPECT_TRUE(engine->TGhead.startsWith("HTTP/1.1 200"));
     EXPECT_EQ(QString::fromStdString(target), Bytes(5));
     EXPECT_EQ(referer, "http://from.example/");
@@ -120,7 +120,7 @@ TEST_F(EngineTest, EngineInitCancelsTransfersAndFreesEverySlotButLeavesTheRows) 
         EXPECT_FALSE(engine->Inet(i).StillExecuting()) << i;
         EXPECT_EQ(arrays.SlotStatus[i], 0) << i;
         EXPECT_EQ(arrays.InetState[i], 0) << i;
-        EXPECT_TRUE(arrays.SlotData[i].isEmpty()) << i;
+        EXPECT_FALSE(arrays.SlotData[i].Exists()) << i;
         EXPECT_TRUE(arrays.SlotHead[i].isEmpty()) << i;
         EXPECT_EQ(arrays.StartTick[i], 0u) << i;
         EXPECT_EQ(arrays.EndTick[i], 0u) << i;
@@ -160,9 +160,9 @@ TEST_F(EngineTest, ABodyPastTheLargestSizeIsHeldAsAnErrorWithoutItsBytes) {
     ASSERT_EQ(engine->RequestURL(Bytes(5000)), 1);
     ASSERT_EQ(Collect(), 1);
     EXPECT_TRUE(engine->TGhead.startsWith("ERR:63\r\n")) << engine->TGhead.toStdString();
-    EXPECT_TRUE(engine->TGdata.isEmpty());
+    EXPECT_FALSE(engine->TGdata.Exists());
 
     ASSERT_EQ(engine->RequestURL(Bytes(1000)), 1);
     ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata, Body(1000));
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(1000));
 }

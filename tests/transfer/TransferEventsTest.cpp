@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QTimer>
 #include <map>
 
@@ -10,19 +11,12 @@ using transfer::kInUseColour;
 using transfer::SockText;
 using transfer::StatusLabel;
 
-TEST_F(EngineTest, TheByteLabelCountsReadsOf1024AndTheBodyIsKeptWhole) {
+// A completed body is held whole in its part file, and the byte label goes
+// straight to "Full": nothing is read out piece by piece any more.
+TEST_F(EngineTest, TheSlotHoldsTheWholeBodyInItsPartFileAndTheRecordTakesItOver) {
     Load();
-    const struct {
-        int size;
-        std::vector<QString> byteTexts;
-    } cases[] = {
-        {3000, {"? byte", "2048 byte", "3072 byte", "4096 byte", "Full"}},
-        {0, {"? byte", "2048 byte", "Full"}},
-        {1025, {"? byte", "2048 byte", "3072 byte", "Full"}},
-    };
-    for (const auto& c : cases) {
-        // A fresh connection each time: the counter starts again at state 3.
-        const QString address = server.Url("/bytes/" + std::to_string(c.size) + "?close=1");
+    for (const int size : {3000, 0, 1025, 300000}) {
+        const QString address = Bytes(size);
         std::vector<StatusLabel> byteLabels;
         {
             const QObject recording;
@@ -30,25 +24,23 @@ TEST_F(EngineTest, TheByteLabelCountsReadsOf1024AndTheBodyIsKeptWhole) {
             ASSERT_EQ(engine->RequestURL(address), 1);
             ASSERT_TRUE(WaitForStatus(1, 2));
         }
-
-        std::vector<QString> texts;
-        for (const StatusLabel& label : byteLabels) {
-            texts.push_back(label.text);
-            EXPECT_EQ(label.colour, label.text == "Full" ? kHeldColour : kInUseColour);
-        }
-        EXPECT_EQ(texts, c.byteTexts) << c.size;
+        EXPECT_EQ(byteLabels,
+                  (std::vector<StatusLabel>{{"? byte", kInUseColour}, {"Full", kHeldColour}}))
+            << size;
         const auto& arrays = engine->Slots();
-        EXPECT_EQ(arrays.SlotData[1], Body(c.size)) << c.size;
+        EXPECT_EQ(arrays.SlotData[1].ReadAll(), Body(size)) << size;
+        EXPECT_EQ(QFileInfo(arrays.SlotData[1].Path()).absolutePath() + "/",
+                  QFileInfo(PartFolder()).absoluteFilePath());
         EXPECT_TRUE(arrays.SlotHead[1].startsWith("HTTP/1.1 200 OK\r\n"));
         EXPECT_TRUE(arrays.SlotHead[1].endsWith("\r\n\r\n"));
-        EXPECT_EQ(arrays.ByteCount[1], (int(c.byteTexts.size()) - 1) * 1024);
+        EXPECT_EQ(arrays.ByteCount[1], size);
         EXPECT_EQ(arrays.StartTick[1], 0u);
         EXPECT_EQ(Label(1, Column::AITLabel), (StatusLabel{"保持中", kHeldColour}));
         EXPECT_EQ(Label(1, Column::URLLabel), (StatusLabel{address, kHeldColour}));
 
         const qint32 elapsed = arrays.ElapsedMs[1];
         ASSERT_EQ(Collect(), 1);
-        EXPECT_EQ(engine->TGdata, Body(c.size));
+        EXPECT_EQ(engine->TGdata.ReadAll(), Body(size));
         EXPECT_EQ(engine->TGhead, arrays.SlotHead[1]);
         EXPECT_EQ(engine->TGurl, address);
         EXPECT_EQ(engine->Ttime, elapsed);
@@ -56,8 +48,38 @@ TEST_F(EngineTest, TheByteLabelCountsReadsOf1024AndTheBodyIsKeptWhole) {
         EXPECT_EQ(Label(1, Column::AITLabel), (StatusLabel{"待機中", kBlack}));
         EXPECT_EQ(Label(1, Column::ByteLabel), (StatusLabel{"0 byte", kBlack}));
         EXPECT_EQ(Label(1, Column::URLLabel), (StatusLabel{"(NONE)", kBlack}));
-        // The slot keeps its record after the hand-over.
-        EXPECT_EQ(arrays.SlotData[1], Body(c.size));
+        // The record took the file over; once it lets go, the file is gone.
+        EXPECT_FALSE(arrays.SlotData[1].Exists());
+        EXPECT_EQ(PartFiles().size(), 1);
+        EXPECT_EQ(engine->GetRequestDATA(), -2);
+        EXPECT_EQ(PartFiles(), QStringList());
+    }
+}
+
+// While a body comes in, every poll that finds nothing to hand over shows the
+// bytes received so far.
+TEST_F(EngineTest, TheByteLabelCountsTheBytesReceivedWhileTheTransferRuns) {
+    Load();
+    std::vector<StatusLabel> byteLabels;
+    const QObject recording;
+    Record(1, Column::ByteLabel, byteLabels, recording);
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/8")), 1);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(8 * kPiece));
+
+    ASSERT_GE(byteLabels.size(), 4u);
+    EXPECT_EQ(byteLabels.front(), (StatusLabel{"? byte", kInUseColour}));
+    EXPECT_EQ(byteLabels[byteLabels.size() - 2], (StatusLabel{"Full", kHeldColour}));
+    EXPECT_EQ(byteLabels.back(), (StatusLabel{"0 byte", kBlack}));  // handed over
+    qint64 previous = 0;
+    for (std::size_t i = 1; i + 2 < byteLabels.size(); ++i) {
+        const QString& text = byteLabels[i].text;
+        ASSERT_TRUE(text.endsWith(" byte")) << text.toStdString();
+        const qint64 count = text.chopped(5).toLongLong();
+        EXPECT_GT(count, previous) << text.toStdString();
+        EXPECT_LE(count, 8 * kPiece);
+        EXPECT_EQ(byteLabels[i].colour, kInUseColour);
+        previous = count;
     }
 }
 
@@ -72,7 +94,7 @@ TEST_F(EngineTest, TheTimeOfATransferCoversTheServersDelay) {
     const qint32 elapsed = engine->Slots().ElapsedMs[1];
     EXPECT_GE(elapsed, 290);
     ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata, "late");
+    EXPECT_EQ(engine->TGdata.ReadAll(), "late");
     EXPECT_EQ(engine->Ttime, elapsed);
 }
 
@@ -88,7 +110,7 @@ TEST_F(EngineTest, AnErrorIsHeldWithCodeAndTextAndAnEmptyBody) {
         "ERR:" + QString::number(inet.ResponseCode()) + "\r\n" + inet.ResponseInfo();
     const auto& arrays = engine->Slots();
     EXPECT_EQ(arrays.SlotHead[1], expected);
-    EXPECT_TRUE(arrays.SlotData[1].isEmpty());
+    EXPECT_FALSE(arrays.SlotData[1].Exists());
     EXPECT_EQ(arrays.ElapsedMs[1], 0);
     EXPECT_EQ(arrays.StartTick[1], 0u);
     EXPECT_EQ(arrays.InetState[1], 11);
@@ -99,7 +121,7 @@ TEST_F(EngineTest, AnErrorIsHeldWithCodeAndTextAndAnEmptyBody) {
 
     ASSERT_EQ(Collect(), 1);
     EXPECT_EQ(engine->TGhead, expected);
-    EXPECT_TRUE(engine->TGdata.isEmpty());
+    EXPECT_FALSE(engine->TGdata.Exists());
     EXPECT_EQ(engine->Ttime, 0);
     EXPECT_EQ(engine->TGurl, address);
 }
@@ -146,45 +168,22 @@ TEST_F(EngineTest, SlotsReadTheirBodiesNestedInsideEachOtherWithoutMixingThem) {
     std::set<int> handedOver;
     for (int i = 0; i < 16; ++i) {
         handedOver.insert(Collect());
-        EXPECT_EQ(engine->TGdata, expected[engine->TGurl]) << engine->TGurl.toStdString();
+        EXPECT_EQ(engine->TGdata.ReadAll(), expected[engine->TGurl]) << engine->TGurl.toStdString();
     }
     EXPECT_EQ(handedOver.size(), 16u);
     EXPECT_EQ(engine->GetRequestDATA(), -2);
 }
 
-TEST_F(EngineTest, EngineInitInsideAReadingLoopEndsThatTransferForGood) {
-    Set("CONNECTION", "NUM", "2");
+TEST_F(EngineTest, EngineInitDuringABodyDropsItsPartFile) {
     Load();
-    std::vector<StatusLabel> byteLabels;
-    auto resetting = std::make_unique<QObject>();
-    Record(1, Column::ByteLabel, byteLabels, *resetting);
-    bool reset = false;
-    QObject::connect(
-        &engine->Rows(), &transfer::StatusRows::LabelChanged, resetting.get(),
-        [&](int row, Column column) {
-            if (row == 1 && column == Column::ByteLabel && Label(1, column).text == "3072 byte") {
-                // Runs in the reading loop's next yield, as a
-                // timer tick or a click would.
-                QTimer::singleShot(0, engine.get(), [&] {
-                    EXPECT_EQ(Status(1), 1);
-                    EXPECT_TRUE(engine->EngineInit());
-                    reset = true;
-                });
-            }
-        });
-    ASSERT_EQ(engine->RequestURL(Bytes(20000)), 1);
-    ASSERT_TRUE(platform::WaitUntil([&] { return reset; }, 20000));
-    for (int i = 0; i < 10; ++i) {
-        WaitForEvents();
-    }
-    EXPECT_EQ(byteLabels.back().text, "3072 byte");
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/20?stall=2")), 1);
+    ASSERT_TRUE(platform::WaitUntil([&] { return !PartFiles().isEmpty(); }, 20000));
+    EXPECT_TRUE(engine->EngineInit());
     EXPECT_EQ(Status(1), 0);
-    EXPECT_TRUE(engine->Slots().SlotData[1].isEmpty());
-    EXPECT_TRUE(engine->Slots().SlotHead[1].isEmpty());
+    EXPECT_EQ(PartFiles(), QStringList());
     EXPECT_EQ(engine->GetRequestDATA(), -2);
 
-    resetting.reset();
     ASSERT_EQ(engine->RequestURL(Bytes(3000)), 1);
     ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata, Body(3000));
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
 }

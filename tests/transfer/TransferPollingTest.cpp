@@ -65,7 +65,7 @@ TEST_F(EngineTest, AnOverdueTransferIsTimedOutByOnePollAndHandedOverByTheNext) {
     EXPECT_EQ(result, -1);
     const auto& arrays = engine->Slots();
     EXPECT_EQ(arrays.SlotHead[1], "ERR:TimeOut");
-    EXPECT_TRUE(arrays.SlotData[1].isEmpty());
+    EXPECT_FALSE(arrays.SlotData[1].Exists());
     EXPECT_EQ(arrays.StartTick[1], 0u);
     EXPECT_EQ(arrays.ElapsedMs[1], 0);
     EXPECT_FALSE(engine->Inet(1).StillExecuting());
@@ -75,7 +75,7 @@ TEST_F(EngineTest, AnOverdueTransferIsTimedOutByOnePollAndHandedOverByTheNext) {
 
     EXPECT_EQ(engine->GetRequestDATA(), 1);
     EXPECT_EQ(engine->TGhead, "ERR:TimeOut");
-    EXPECT_TRUE(engine->TGdata.isEmpty());
+    EXPECT_FALSE(engine->TGdata.Exists());
     EXPECT_EQ(engine->Ttime, 0);
     EXPECT_EQ(engine->TGurl, address);
 
@@ -83,7 +83,7 @@ TEST_F(EngineTest, AnOverdueTransferIsTimedOutByOnePollAndHandedOverByTheNext) {
     EXPECT_EQ(engine->GetRequestDATA(), -2);
     EXPECT_EQ(engine->TGurl, address);
     EXPECT_TRUE(engine->TGhead.isEmpty());
-    EXPECT_TRUE(engine->TGdata.isEmpty());
+    EXPECT_FALSE(engine->TGdata.Exists());
     EXPECT_EQ(engine->Ttime, 0);
 }
 
@@ -137,7 +137,7 @@ TEST_F(EngineTest, ADownloadThatTakesThreeTimesTheTimeOutIsHandedOverWhole) {
     ASSERT_EQ(engine->RequestURL(server.Url("/trickle/30")), 1);
     ASSERT_EQ(Collect(), 1);
     EXPECT_TRUE(engine->TGhead.startsWith("HTTP/1.1 200 OK\r\n")) << engine->TGhead.toStdString();
-    EXPECT_EQ(engine->TGdata, Body(30 * kPiece));
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(30 * kPiece));
     EXPECT_GE(engine->Ttime, 3000);
 }
 
@@ -159,7 +159,7 @@ TEST_F(EngineTest, ATransferThatFallsSilentMidBodyIsCutOffAfterTheTimeOut) {
         ASSERT_EQ(Collect(), 1);
         const auto silence = std::chrono::steady_clock::now() - lastPiece.load();
         EXPECT_TRUE(engine->TGhead.startsWith(c.head)) << engine->TGhead.toStdString();
-        EXPECT_TRUE(engine->TGdata.isEmpty());
+        EXPECT_FALSE(engine->TGdata.Exists());
         EXPECT_GE(silence, std::chrono::milliseconds(1000)) << c.head;
         EXPECT_LE(silence, std::chrono::milliseconds(1000 + 3000)) << c.head;
     }

@@ -49,7 +49,7 @@ TEST_F(EngineTest, TheSameAddressPlacedTwiceTakesTwoSlotsAndGivesTwoResults) {
     for (int i = 0; i < 2; ++i) {
         handedOver.insert(Collect());
         EXPECT_EQ(engine->TGurl, Bytes(2000));
-        EXPECT_EQ(engine->TGdata, Body(2000));
+        EXPECT_EQ(engine->TGdata.ReadAll(), Body(2000));
     }
     EXPECT_EQ(handedOver, (std::set<int>{1, 2}));
     EXPECT_EQ(engine->GetRequestDATA(), -2);
@@ -83,7 +83,7 @@ TEST_F(EngineTest, RefererComesFromTheFirstOriginRowAndThePagesRef) {
         }
         ASSERT_EQ(engine->RequestURL(c.address), 1);
         ASSERT_EQ(Collect(), 1);
-        EXPECT_EQ(engine->TGdata.toStdString(), c.echoed) << c.address.toStdString();
+        EXPECT_EQ(engine->TGdata.ReadAll().toStdString(), c.echoed) << c.address.toStdString();
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(EngineTest, TheRequestCarriesTheHeaderTextLinesAsTheyStand) {
     Load();
     ASSERT_EQ(engine->RequestURL(address), 1);
     ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata, "ok");
+    EXPECT_EQ(engine->TGdata.ReadAll(), "ok");
     const std::string request = raw.LastRequest();
     EXPECT_EQ(request.rfind("GET /file.jpg HTTP/1.1\r\n", 0), 0u) << request;
     for (const char* line :
@@ -118,7 +118,7 @@ TEST_F(EngineTest, AnAddressThatCannotBeStartedIsHeldAsAnError) {
     ASSERT_EQ(Collect(), 1);
     EXPECT_EQ(engine->TGurl, address);
     EXPECT_TRUE(engine->TGhead.startsWith("ERR:35751\r\n"));
-    EXPECT_TRUE(engine->TGdata.isEmpty());
+    EXPECT_FALSE(engine->TGdata.Exists());
 }
 
 // A settings file edited by hand can hold a lone CR inside a value; the
@@ -157,7 +157,7 @@ TEST_F(EngineTest, AFailedAttemptReachesTheServerAtMostTwice) {
     }
     for (int slot = 1; slot <= engine->SlotCount; ++slot) {
         ASSERT_GT(Collect(), 0);
-        ASSERT_EQ(engine->TGdata, "ok") << slot << engine->TGhead.toStdString();
+        ASSERT_EQ(engine->TGdata.ReadAll(), "ok") << slot << engine->TGhead.toStdString();
     }
     // Four attempts, as the dispatcher makes them with the default RETRY of 2.
     const QString address = keepAlive.Url("/file.zip");

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// The body of a finished transfer, kept in a part file. Copies share the
+// file, which is removed when the last copy goes unless it was moved away
+// first (Moved): a body that nobody saved never stays on the disk. A
+// default-constructed BodyFile holds no file, as after a failed transfer.
+class BodyFile {
+  public:
+    BodyFile() = default;
+    // Takes over the file at `path`, which holds `size` bytes.
+    BodyFile(QString path, qint64 size);
+
+    bool Exists() const { return bool(file_); }
+    QString Path() const { return file_ ? file_->path : QString(); }
+    qint64 Size() const { return file_ ? file_->size : 0; }
+
+    // The whole body, for small bodies; empty without a file.
+    QByteArray ReadAll() const;
+
+    // The file was renamed elsewhere and is no longer this body's to remove.
+    void Moved() const;
+
+  private:
+    struct File {
+        File(QString filePath, qint64 fileSize) : path(std::move(filePath)), size(fileSize) {}
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        ~File();
+
+        QString path;
+        qint64 size = 0;
+        bool moved = false;
+    };
+    std::shared_ptr<File> file_;
+};
+
+}  // namespace platform
