@@ -44,33 +44,11 @@ void Dispatcher::StartSW_Click() {
 
     QString held;
     QString heldTitle;
-    bool lastPlaced = true;
     // Once the program is ending, no event runs any more: nothing placed
     // could report, so the run ends where it stands and the engine reset
     // below cancels what is on its way.
     while (!platform::ShuttingDown()) {
-        bool didSomething = false;
-        // Take: rows too short to be an address are dropped so they cannot
-        // stall the queue.
-        while (held.isEmpty() && lastPlaced && entryList_.Count() > 0) {
-            const QString first = entryList_.Text(1);
-            const QString title = entryList_.Text(1, 2);
-            entryList_.Remove(1);
-            if (first.size() >= kShortestAddress) {
-                held = first;
-                heldTitle = title;
-            }
-        }
-        // Place.
-        if (!held.isEmpty()) {
-            const QString address = held.trimmed();
-            lastPlaced = engine_.RequestURL(address) >= 1;
-            if (lastPlaced) {
-                placedTitles_[address].append(heldTitle);
-                held.clear();
-                didSomething = true;
-            }
-        }
+        bool didSomething = FillFreeSlots(held, heldTitle);
         platform::Yield();
         if (platform::ShuttingDown()) {
             break;
@@ -96,6 +74,34 @@ void Dispatcher::StartSW_Click() {
         minuteCount_ = 0;
     }
     running_ = false;
+}
+
+bool Dispatcher::FillFreeSlots(QString& held, QString& heldTitle) {
+    bool placed = false;
+    while (!platform::ShuttingDown()) {
+        // Rows too short to be an address are dropped so they cannot stall
+        // the queue.
+        while (held.isEmpty() && entryList_.Count() > 0) {
+            const QString first = entryList_.Text(1);
+            const QString title = entryList_.Text(1, 2);
+            entryList_.Remove(1);
+            if (first.size() >= kShortestAddress) {
+                held = first;
+                heldTitle = title;
+            }
+        }
+        if (held.isEmpty()) {
+            break;
+        }
+        const QString address = held.trimmed();
+        if (engine_.RequestURL(address) < 1) {
+            break;
+        }
+        placedTitles_[address].append(heldTitle);
+        held.clear();
+        placed = true;
+    }
+    return placed;
 }
 
 void Dispatcher::HandleFinished() {

@@ -54,6 +54,11 @@ class Dispatcher {
     platform::RowList& TryList() { return tryList_; }
 
   private:
+    // Takes queued addresses and places them until no slot is free, so that
+    // no slot sits idle until the next pass; an address that found no free
+    // slot stays `held` (and no further row is taken) until one frees.
+    // Whether any was placed.
+    bool FillFreeSlots(QString& held, QString& heldTitle);
     void HandleFinished();
     void HandleSuccess(const QString& address, const QString& header, const QString& title,
                        const platform::BodyFile& body);

@@ -58,12 +58,17 @@ SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
     SaveResult result;
     result.path = ExpandSavePathTemplate(savePathTemplate, appFolder, title, now) +
                   FileNameFromAddress(address);
-    const QString folder = QFileInfo(result.path).path();
-    if (!QDir().mkpath(folder)) {
-        result.error = QStringLiteral("フォルダを作れません");
-        return result;
-    }
+    // The folder is looked at only when the move fails, so a save into an
+    // existing folder costs no more than the move.
     result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
+    const QString folder = QFileInfo(result.path).path();
+    if (!result.saved && !QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            result.error = QStringLiteral("フォルダを作れません");
+            return result;
+        }
+        result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
+    }
     if (result.saved) {
         body.Moved();
     }

@@ -30,19 +30,23 @@ PartWriter::~PartWriter() {
 }
 
 bool PartWriter::Open() {
-    if (!QDir().mkpath(folder_)) {
-        errorText_ = QStringLiteral("Cannot make the folder %1 for the body").arg(folder_);
-        return false;
-    }
-    for (;;) {
+    // The folder is made when the first file finds it missing, so a body
+    // costs no look at the folder.
+    for (bool madeFolder = false;;) {
         path_ = folder_ + QString::number(++partNumber) + ".part";
         fd_ = ::open(QFile::encodeName(path_).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return true;
         }
-        if (errno != EEXIST) {
-            const int number = errno;
+        const int number = errno;
+        if (number == ENOENT && !madeFolder) {
+            madeFolder = true;
+            if (QDir().mkpath(folder_)) {
+                continue;
+            }
+        }
+        if (number != EEXIST) {
             path_.clear();
             return Fail(number);
         }

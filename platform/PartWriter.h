@@ -14,7 +14,9 @@ namespace platform {
 // for an empty body) and the folder when it is missing.
 class PartWriter {
   public:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    // libcurl hands the body over in pieces of 16 KiB; a large buffer makes
+    // one write of many of them.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     explicit PartWriter(QString folder);
     ~PartWriter();
