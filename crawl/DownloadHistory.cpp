@@ -1,22 +1,75 @@
 #include "crawl/DownloadHistory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/LocaleText.h"
 #include "storage/AppFolder.h"
-#include "storage/FileHelpers.h"
-#include "storage/TextLines.h"
 
 namespace crawl {
 
 namespace {
 
 constexpr char kAdvertisingMarker[] = "a8";
+constexpr qsizetype kPieceBytes = 1 << 20;
 
 long long Nanoseconds(const timespec& time) {
     return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+void AddLine(SubstringSet::Builder& builder, QByteArrayView bytes) {
+    QString line = platform::FromLocal(bytes);
+    line.remove(u'"');
+    builder.Add(line);
+}
+
+// Gives every line of the file to `builder`, reading a piece at a time: the
+// whole file as bytes beside its decoded lines would raise the peak memory
+// by half. CR LF and a bare LF end a line; a last line without one is a line
+// too.
+bool AddLines(const QString& path, SubstringSet::Builder& builder) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    qsizetype held = 0;  // bytes of a line that the previous piece ended in
+    bool read = true;
+    while (true) {
+        if (held == piece.size()) {
+            piece.resize(piece.size() * 2);  // a line longer than a piece
+        }
+        const ssize_t n = ::read(fd, piece.data() + held, std::size_t(piece.size() - held));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            read = false;
+            break;
+        }
+        held += n;
+        const QByteArrayView bytes(piece.constData(), held);
+        qsizetype begin = 0;
+        for (qsizetype lf; (lf = bytes.indexOf('\n', begin)) >= 0; begin = lf + 1) {
+            const qsizetype end = lf > begin && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+            AddLine(builder, bytes.sliced(begin, end - begin));
+        }
+        if (n == 0) {
+            if (begin < held) {
+                AddLine(builder, bytes.sliced(begin));
+            }
+            break;
+        }
+        std::memmove(piece.data(), piece.data() + begin, std::size_t(held - begin));
+        held -= begin;
+    }
+    ::close(fd);
+    return read;
 }
 
 }  // namespace
@@ -34,34 +87,29 @@ bool DownloadHistory::IsNewLink(const QString& address) {
 // The file's lines; none when there is no file or it cannot be read (a
 // folder, no access).
 const SubstringSet& DownloadHistory::Lines() {
-    const auto forget = [this]() -> const SubstringSet& {
-        loaded_.reset();
-        lines_ = SubstringSet();
-        return lines_;
-    };
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
-        return forget();
-    }
+    const bool exists = ::stat(QFile::encodeName(path_).constData(), &info) == 0;
     // Taken before the read: a change during the read shows at the next call.
     const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
                                 Nanoseconds(info.st_ctim)};
-    if (loaded_ == identity) {
+    if (exists && loaded_ == identity) {
         return lines_;
     }
-    QByteArray bytes;
-    if (storage::ReadFileBytes(path_, bytes) != storage::ReadResult::Read) {
-        return forget();
+    // The old lines go first: kept while the new ones are read, they would
+    // double the peak.
+    loaded_.reset();
+    lines_ = SubstringSet();
+    if (!exists) {
+        return lines_;
     }
-    QStringList lines;
-    for (const storage::LineSpan& span : storage::SplitLineSpans(bytes)) {
-        QString line =
-            platform::FromLocal(QByteArrayView(bytes).sliced(span.begin, span.end - span.begin));
-        storage::ReplaceAll(line, "\"", "");
-        lines.append(line);
+    // In the character sets of locales a line decodes to no more units than
+    // it has bytes, and its line end makes room for the unit that ends it in
+    // the set; only a last line without one needs a unit more.
+    SubstringSet::Builder builder(qsizetype(info.st_size) + 1);
+    if (AddLines(path_, builder)) {
+        lines_ = std::move(builder).Build();
+        loaded_ = identity;
     }
-    lines_ = SubstringSet(std::move(lines));
-    loaded_ = identity;
     return lines_;
 }
 

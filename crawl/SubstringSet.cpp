@@ -1,120 +1,149 @@
 #include "crawl/SubstringSet.h"
 
 #include <algorithm>
-#include <deque>
-#include <string_view>
+#include <cstring>
+#include <numeric>
 
 namespace crawl {
 
 namespace {
 
-// Orders texts by their UTF-16 code units, the units the trie is built of.
-bool UnitsBefore(const QString& a, const QString& b) {
-    return std::u16string_view(reinterpret_cast<const char16_t*>(a.constData()), a.size()) <
-           std::u16string_view(reinterpret_cast<const char16_t*>(b.constData()), b.size());
+constexpr char16_t kEnd = u'\n';
+constexpr qsizetype kUnitCount = 0x10000;
+
+const char16_t* UnitsOf(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.constData());
 }
 
-qsizetype CommonPrefix(const QString& a, const QString& b) {
-    const qsizetype length = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i < length && a[i] == b[i]) {
-        ++i;
+// Orders lines by content; a line sorts before the longer lines it starts.
+bool LineBefore(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        if (*a != *b) {
+            return *a == kEnd || (*b != kEnd && *a < *b);
+        }
+        if (*a == kEnd) {
+            return false;
+        }
     }
-    return i;
+}
+
+bool LineStarts(const char16_t* line, const char16_t* other) {
+    for (; *line != kEnd; ++line, ++other) {
+        if (*line != *other) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Moves the lines that `starts` still names to the front of the buffer,
+// keeping their order there, so that the others' units can be freed.
+void DropUnnamedLines(QString& units, std::vector<qsizetype>& starts) {
+    std::vector<qsizetype> byPosition(starts.size());
+    std::iota(byPosition.begin(), byPosition.end(), 0);
+    std::sort(byPosition.begin(), byPosition.end(),
+              [&starts](qsizetype a, qsizetype b) { return starts[a] < starts[b]; });
+    char16_t* data = reinterpret_cast<char16_t*>(units.data());
+    qsizetype end = 0;
+    for (const qsizetype i : byPosition) {
+        const qsizetype length = units.indexOf(QChar(kEnd), starts[i]) + 1 - starts[i];
+        std::memmove(data + end, data + starts[i], std::size_t(length) * sizeof(char16_t));
+        starts[i] = end;
+        end += length;
+    }
+    units.truncate(end);
 }
 
 }  // namespace
 
-SubstringSet::SubstringSet() : nodes_(2) {}
-
-SubstringSet::SubstringSet(QStringList texts) {
-    texts.removeAll(QString());
-    std::sort(texts.begin(), texts.end(), UnitsBefore);
-
-    // The trie, one node per distinct prefix. With the texts in order, a new
-    // node always becomes the last child of its parent, so the children of
-    // every node are created by increasing unit.
-    std::vector<std::uint32_t> parent{0};
-    std::vector<char16_t> unit{0};
-    std::vector<bool> endsText{false};
-    std::vector<std::uint32_t> path{0};  // path[d]: node of the previous text's prefix of length d
-    const QString* previous = nullptr;
-    for (const QString& text : texts) {
-        const qsizetype shared = previous ? CommonPrefix(*previous, text) : 0;
-        path.resize(std::size_t(shared) + 1);
-        for (qsizetype i = shared; i < text.size(); ++i) {
-            parent.push_back(path.back());
-            unit.push_back(text[i].unicode());
-            endsText.push_back(false);
-            path.push_back(std::uint32_t(parent.size() - 1));
-        }
-        endsText[path.back()] = true;
-        previous = &text;
-    }
-
-    const std::size_t count = parent.size();
-    nodes_.assign(count + 1, Node{});
-    for (std::size_t v = 1; v < count; ++v) {
-        ++nodes_[parent[v] + 1].firstEdge;
-    }
-    for (std::size_t v = 1; v <= count; ++v) {
-        nodes_[v].firstEdge += nodes_[v - 1].firstEdge;
-    }
-    edges_.resize(count - 1);
-    std::vector<std::uint32_t> filled(count, 0);
-    for (std::size_t v = 1; v < count; ++v) {
-        const std::uint32_t u = parent[v];
-        edges_[nodes_[u].firstEdge + filled[u]++] = {unit[v], std::uint32_t(v)};
-    }
-
-    // Fallbacks in breadth-first order: a node's fallback is shallower than
-    // the node, so it is complete when the node's children need it.
-    std::deque<std::uint32_t> queue;
-    for (std::uint32_t e = nodes_[0].firstEdge; e < nodes_[1].firstEdge; ++e) {
-        queue.push_back(edges_[e].child);
-    }
-    for (std::size_t v = 0; v < count; ++v) {
-        nodes_[v].endsText = endsText[v];
-    }
-    while (!queue.empty()) {
-        const std::uint32_t u = queue.front();
-        queue.pop_front();
-        for (std::uint32_t e = nodes_[u].firstEdge; e < nodes_[u + 1].firstEdge; ++e) {
-            const Edge edge = edges_[e];
-            Node& child = nodes_[edge.child];
-            child.fallback = Step(nodes_[u].fallback, edge.unit);
-            child.endsText = child.endsText || nodes_[child.fallback].endsText;
-            queue.push_back(edge.child);
-        }
-    }
+SubstringSet::Builder::Builder(qsizetype units) {
+    units_.reserve(units);
 }
 
-std::uint32_t SubstringSet::Child(std::uint32_t node, char16_t unit) const {
-    const auto begin = edges_.begin() + nodes_[node].firstEdge;
-    const auto end = edges_.begin() + nodes_[node + 1].firstEdge;
-    const auto it = std::lower_bound(begin, end, unit,
-                                     [](const Edge& edge, char16_t u) { return edge.unit < u; });
-    return it != end && it->unit == unit ? it->child : 0;
+void SubstringSet::Builder::Add(QStringView line) {
+    if (line.isEmpty()) {
+        return;
+    }
+    starts_.push_back(units_.size());
+    units_.append(line);
+    units_.append(QChar(kEnd));
 }
 
-std::uint32_t SubstringSet::Step(std::uint32_t node, char16_t unit) const {
-    while (true) {
-        if (const std::uint32_t child = Child(node, unit)) {
-            return child;
-        }
-        if (node == 0) {
-            return 0;
-        }
-        node = nodes_[node].fallback;
+SubstringSet SubstringSet::Builder::Build() && {
+    SubstringSet set;
+    if (starts_.empty()) {
+        return set;
     }
+    const char16_t* units = UnitsOf(units_);
+    std::sort(starts_.begin(), starts_.end(),
+              [units](qsizetype a, qsizetype b) { return LineBefore(units + a, units + b); });
+    // In this order the lines that a line starts follow it directly, and
+    // those a left-out line starts are started by the line kept before them.
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < starts_.size(); ++i) {
+        if (!LineStarts(units + starts_[kept - 1], units + starts_[i])) {
+            starts_[kept++] = starts_[i];
+        }
+    }
+    if (kept < starts_.size()) {
+        starts_.resize(kept);
+        DropUnnamedLines(units_, starts_);
+    }
+    units_.squeeze();
+    starts_.shrink_to_fit();
+
+    set.units_ = std::move(units_);
+    set.sorted_ = std::move(starts_);
+    set.byFirstUnit_.assign(kUnitCount + 1, 0);
+    for (const qsizetype start : set.sorted_) {
+        ++set.byFirstUnit_[set.units_[start].unicode() + 1];
+    }
+    std::partial_sum(set.byFirstUnit_.begin(), set.byFirstUnit_.end(), set.byFirstUnit_.begin());
+    return set;
 }
 
 bool SubstringSet::FoundIn(QStringView text) const {
-    std::uint32_t node = 0;
-    for (const QChar c : text) {
-        node = Step(node, c.unicode());
-        if (nodes_[node].endsText) {
+    if (sorted_.empty()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const qsizetype first = byFirstUnit_[unit];
+        const qsizetype last = byFirstUnit_[unit + 1];
+        if (first != last && OneStarts(first, last, text.sliced(i))) {
             return true;
+        }
+    }
+    return false;
+}
+
+// A binary search for the last line that sorts before `text`, the only one
+// that can start it. A line between two others shares with `text` all the
+// units that both of them share with it, so each comparison begins after
+// those.
+bool SubstringSet::OneStarts(qsizetype first, qsizetype last, QStringView text) const {
+    const char16_t* units = UnitsOf(units_);
+    const char16_t* wanted = text.utf16();
+    qsizetype below = first - 1;
+    qsizetype above = last;
+    qsizetype sharedBelow = 1;
+    qsizetype sharedAbove = 1;
+    while (above - below > 1) {
+        const qsizetype middle = below + (above - below) / 2;
+        const char16_t* line = units + sorted_[middle];
+        qsizetype shared = std::min(sharedBelow, sharedAbove);
+        while (line[shared] != kEnd && shared < text.size() && line[shared] == wanted[shared]) {
+            ++shared;
+        }
+        if (line[shared] == kEnd) {
+            return true;
+        }
+        if (shared == text.size() || line[shared] > wanted[shared]) {
+            above = middle;
+            sharedAbove = shared;
+        } else {
+            below = middle;
+            sharedBelow = shared;
         }
     }
     return false;

@@ -1,44 +1,56 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <QStringView>
-#include <cstdint>
 #include <vector>
 
 namespace crawl {
 
-// A set of texts that tells, in one pass over a text, whether the text
-// contains any of them (exact and case-sensitive, code unit by code unit).
-// An Aho-Corasick automaton: a trie of the texts in which every node also
-// knows the longest proper suffix of its path that is a path too.
+// A set of lines that tells whether a text contains any of them (exact and
+// case-sensitive, code unit by code unit).
+//
+// Built for a million lines and more, so it costs little beyond the lines'
+// own units: they lie end to end in one buffer, each followed by a line feed,
+// and an index orders them by content. A line that starts with another line
+// of the set is left out, since a text that contains it contains the shorter
+// one too. Then no line is a prefix of another, and of the lines that sort
+// before the rest of a text from some position on, only the last one can
+// start there.
 class SubstringSet {
   public:
-    SubstringSet();
-    // Empty texts are left out: every text would contain them.
-    explicit SubstringSet(QStringList texts);
+    // Collects the lines, then orders them once.
+    class Builder {
+      public:
+        // `units`: how many code units the lines hold in all, at most; the
+        // buffer is reserved once so that it is never copied while it grows.
+        explicit Builder(qsizetype units = 0);
 
-    // Whether some text of the set occurs in `text`.
+        // An empty line is left out: every text would contain it. A line
+        // holds no line feed.
+        void Add(QStringView line);
+
+        SubstringSet Build() &&;
+
+      private:
+        QString units_;
+        std::vector<qsizetype> starts_;
+    };
+
+    SubstringSet() = default;
+
+    // Whether some line of the set occurs in `text`.
     bool FoundIn(QStringView text) const;
 
   private:
-    struct Node {
-        std::uint32_t firstEdge = 0;  // children: edges_[firstEdge, next node's firstEdge)
-        std::uint32_t fallback = 0;   // node of the longest proper suffix that is a path
-        bool endsText = false;        // a text ends here or at a suffix of this path
-    };
-    struct Edge {
-        char16_t unit;
-        std::uint32_t child;
-    };
+    // Whether one of the lines of sorted_[first, last), which all start with
+    // text[0], starts `text`.
+    bool OneStarts(qsizetype first, qsizetype last, QStringView text) const;
 
-    // The child of `node` along `unit`, or 0 when there is none.
-    std::uint32_t Child(std::uint32_t node, char16_t unit) const;
-    std::uint32_t Step(std::uint32_t node, char16_t unit) const;
-
-    // One more node than there are trie nodes, so that every node's edges end
-    // where the next node's begin.
-    std::vector<Node> nodes_;
-    std::vector<Edge> edges_;  // per node, by increasing unit
+    QString units_;                  // the lines, each followed by a line feed
+    std::vector<qsizetype> sorted_;  // where the lines start, by content
+    // sorted_[byFirstUnit_[u], byFirstUnit_[u + 1]): the lines that start
+    // with unit u; empty when the set is.
+    std::vector<qsizetype> byFirstUnit_;
 };
 
 }  // namespace crawl

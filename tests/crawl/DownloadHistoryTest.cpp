@@ -94,6 +94,30 @@ TEST_F(HistoryTest, EveryChangeOfTheFileCountsAtTheNextCall) {
     EXPECT_TRUE(history.IsNewLink(address));
 }
 
+// The file is read a piece at a time. After an empty first line of one byte,
+// every line of 14 characters and CR LF ends 16 bytes further on, so a CR
+// ends each piece of a power-of-two size and its LF begins the next. One
+// line is longer than any piece.
+TEST_F(HistoryTest, LinesThatCrossTheEndOfAPieceAreWhole) {
+    QByteArray lines = "\n";
+    QStringList shortLines;
+    for (int i = 0; i < 300000; ++i) {
+        shortLines.append(QString("%1.example").arg(i, 6, 10, QChar('0')));
+        lines += shortLines.back().toLatin1() + "\r\n";
+    }
+    const QByteArray longLine = "http://long.example/" + QByteArray(5000000, 'y') + "/end";
+    lines += longLine + "\r\n" + "last.example";
+    folder.Write("down.txt", lines);
+
+    for (const QString& line : shortLines) {
+        ASSERT_FALSE(history.IsNewLink("http://" + line + "/?")) << line.toStdString();
+        ASSERT_TRUE(history.IsNewLink("http://x" + line.mid(1) + "/")) << line.toStdString();
+    }
+    EXPECT_FALSE(history.IsNewLink(QString::fromLatin1(longLine + "?")));
+    EXPECT_TRUE(history.IsNewLink(QString::fromLatin1(longLine.chopped(1))));
+    EXPECT_FALSE(history.IsNewLink("http://last.example/"));
+}
+
 }  // namespace
 
 TEST_F(HistoryTest, AHistoryOfAMillionLinesIsSearchedWhole) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <algorithm>
 #include <random>
 
 #include "QStringPrinter.h"
@@ -10,15 +12,32 @@ namespace {
 
 using crawl::SubstringSet;
 
-TEST(SubstringSet, FindsAnyTextOfTheSetInsideAText) {
-    const SubstringSet set({"abcd", "bc", "host.example", "画像", "q", "", "abcd"});
+SubstringSet SetOf(const QStringList& lines, qsizetype reserved = 0) {
+    SubstringSet::Builder builder(reserved);
+    for (const QString& line : lines) {
+        builder.Add(line);
+    }
+    return std::move(builder).Build();
+}
+
+// The code units in hexadecimal, since many of the random ones do not print.
+std::string Units(const QString& text) {
+    std::string units;
+    for (const QChar c : text) {
+        units += QString::number(c.unicode(), 16).toStdString() + ' ';
+    }
+    return units;
+}
+
+TEST(SubstringSet, FindsAnyLineOfTheSetInsideAText) {
+    const SubstringSet set = SetOf({"abcd", "bc", "host.example", "画像", "q", "", "abcd"});
     const struct {
         const char* text;
         bool found;
     } cases[] = {
         {"", false},
         {"abd", false},
-        {"zbcz", true},  // inside the path of a longer text
+        {"zbcz", true},  // inside a longer line
         {"ab", false},
         {"http://host.example/a", true},
         {"http://host.exampl/a", false},
@@ -32,38 +51,53 @@ TEST(SubstringSet, FindsAnyTextOfTheSetInsideAText) {
         EXPECT_EQ(set.FoundIn(QString::fromUtf8(c.text)), c.found) << c.text;
     }
     EXPECT_FALSE(SubstringSet().FoundIn(u"anything"));
-    EXPECT_FALSE(SubstringSet({"", ""}).FoundIn(u"anything"));
+    EXPECT_FALSE(SetOf({}).FoundIn(u"anything"));
+    EXPECT_FALSE(SetOf({"", ""}).FoundIn(u"anything"));
 }
 
-// Against the plain definition, on random texts over a small alphabet, so
-// that texts overlap, nest and share prefixes and suffixes in every way.
-TEST(SubstringSet, AgreesWithTestingEveryTextInTurn) {
+// Against the plain definition, on random lines over a small alphabet, so
+// that lines repeat, start one another and overlap in every way. The units
+// include both halves of a surrogate pair, units on either side of the line
+// feed that ends a line inside the set, and the first and last unit.
+TEST(SubstringSet, AgreesWithTestingEveryLineInTurn) {
     std::mt19937 random(20240229);
-    const auto randomText = [&](int maxLength) {
-        const int length = std::uniform_int_distribution<int>(0, maxLength)(random);
-        QString text;
-        for (int i = 0; i < length; ++i) {
-            // Includes a unit of a surrogate pair and one above it.
-            static const char16_t alphabet[] = {u'a', u'b', u'c', 0xD83D, 0xFF01};
-            text.append(QChar(alphabet[std::uniform_int_distribution<int>(0, 4)(random)]));
-        }
-        return text;
+    const auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
     };
-    for (int round = 0; round < 300; ++round) {
-        QStringList texts;
-        const int count = std::uniform_int_distribution<int>(0, 8)(random);
-        for (int i = 0; i < count; ++i) {
-            texts.append(randomText(5));
-        }
-        const SubstringSet set(texts);
-        for (int probe = 0; probe < 20; ++probe) {
-            const QString text = randomText(12);
-            bool expected = false;
-            for (const QString& t : texts) {
-                expected = expected || (!t.isEmpty() && text.contains(t));
+    std::vector<char16_t> alphabet = {u'a',   u'b',   u'c',   0x0000, 0x0009,
+                                      0x00E9, 0x3042, 0xD83D, 0xDE00, 0xFFFF};
+    for (int round = 0; round < 600; ++round) {
+        std::shuffle(alphabet.begin(), alphabet.end(), random);
+        const int letters = number(2, int(alphabet.size()));
+        const auto randomText = [&](int maxLength, bool withLineFeed) {
+            QString text;
+            for (int length = number(0, maxLength); text.size() < length;) {
+                text.append(withLineFeed && number(0, 9) == 0
+                                ? QChar(u'\n')
+                                : QChar(alphabet[number(0, letters - 1)]));
             }
-            ASSERT_EQ(set.FoundIn(text), expected)
-                << texts.join('|').toStdString() << " in " << text.toStdString();
+            return text;
+        };
+        QStringList lines;
+        qsizetype units = 0;
+        for (int count = number(0, round % 3 == 0 ? 300 : 12); lines.size() < count;) {
+            lines.append(randomText(6, false));
+            units += lines.back().size() + 1;
+        }
+        // Half of the sets grow beyond what their builder reserved.
+        const SubstringSet set = SetOf(lines, round % 2 == 0 ? units : 0);
+        for (int probe = 0; probe < 40; ++probe) {
+            const QString text = randomText(16, true);
+            const bool expected = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                return !line.isEmpty() && text.contains(line);
+            });
+            ASSERT_EQ(set.FoundIn(text), expected) << "text: " << Units(text) << "lines: " << [&] {
+                std::string all;
+                for (const QString& line : lines) {
+                    all += "| " + Units(line);
+                }
+                return all;
+            }();
         }
     }
 }
