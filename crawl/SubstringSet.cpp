@@ -1,6 +1,8 @@
 #include "crawl/SubstringSet.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -10,20 +12,35 @@ namespace {
 
 constexpr char16_t kEnd = u'\n';
 constexpr qsizetype kUnitCount = 0x10000;
+constexpr int kLanes = 4;  // units compared at once while sorting
 
 const char16_t* UnitsOf(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.constData());
 }
 
 // Orders lines by content; a line sorts before the longer lines it starts.
+// Compares four units at a time, which may read up to three units past the
+// end of the last line.
 bool LineBefore(const char16_t* a, const char16_t* b) {
-    for (;; ++a, ++b) {
-        if (*a != *b) {
-            return *a == kEnd || (*b != kEnd && *a < *b);
+    constexpr std::uint64_t kLaneLow = 0x0001000100010001;
+    constexpr std::uint64_t kLaneHigh = 0x8000800080008000;
+    for (;; a += kLanes, b += kLanes) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        const std::uint64_t ends = x ^ (kLaneLow * kEnd);
+        const std::uint64_t endLanes = (ends - kLaneLow) & ~ends & kLaneHigh;
+        if (x == y && endLanes == 0) {
+            continue;
         }
-        if (*a == kEnd) {
-            return false;
+        // The lowest lane set by this test is exact; higher ones may not be.
+        const int end = endLanes == 0 ? kLanes : std::countr_zero(endLanes) / 16;
+        const int differ = x == y ? kLanes : std::countr_zero(x ^ y) / 16;
+        if (end < differ) {
+            return false;  // equal lines
         }
+        return a[differ] == kEnd || (b[differ] != kEnd && a[differ] < b[differ]);
     }
 }
 
@@ -57,7 +74,7 @@ void DropUnnamedLines(QString& units, std::vector<qsizetype>& starts) {
 }  // namespace
 
 SubstringSet::Builder::Builder(qsizetype units) {
-    units_.reserve(units);
+    units_.reserve(units + kLanes - 1);
 }
 
 void SubstringSet::Builder::Add(QStringView line) {
@@ -74,9 +91,11 @@ SubstringSet SubstringSet::Builder::Build() && {
     if (starts_.empty()) {
         return set;
     }
+    units_.append(QString(kLanes - 1, QChar(kEnd)));  // what LineBefore may read past the end
     const char16_t* units = UnitsOf(units_);
     std::sort(starts_.begin(), starts_.end(),
               [units](qsizetype a, qsizetype b) { return LineBefore(units + a, units + b); });
+    units_.chop(kLanes - 1);
     // In this order the lines that a line starts follow it directly, and
     // those a left-out line starts are started by the line kept before them.
     std::size_t kept = 1;
