@@ -136,7 +136,10 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
     QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [](const QString& piece) {
         const QByteArray bytes = platform::ToLocal(piece);
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        // A record is several pieces; it goes out whole, line by line.
+        if (bytes.contains('\n')) {
+            std::fflush(stdout);
+        }
     });
     session.LoadStartupSettings();
 
