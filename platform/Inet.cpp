@@ -79,6 +79,7 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     connectionOpened_ = false;
     responseStarted_ = false;
     bodyRefused_ = CURLE_OK;
+    writeError_.clear();
     lastRedirectCount_ = -1;
     resends_ = 0;
     resendRefused_ = false;
@@ -154,6 +155,7 @@ size_t Inet::OnBody(char* data, size_t size, size_t count, void* self) {
     }
     if (!inet->writer_.Append(data, size_t(bytes))) {
         inet->bodyRefused_ = CURLE_WRITE_ERROR;
+        inet->writeError_ = inet->writer_.ErrorText();
         return 0;
     }
     inet->received_ += bytes;
@@ -225,24 +227,38 @@ void Inet::CheckSilence() {
 }
 
 void Inet::Finish(CURLcode result) {
-    executing_ = false;
     silence_.stop();
-    if (result == CURLE_OK) {
-        body_ = writer_.Finish();
-        if (body_.Exists()) {
-            Report(8);
-            Report(12);
+    if (result != CURLE_OK) {
+        Fail(result);
+        return;
+    }
+    // Complete once the body is on its way to the disk; until then the
+    // transfer is still executing, and a Cancel drops the body.
+    writer_.Finish(this, [this, generation = generation_](BodyFile body, const QString& errorText) {
+        if (generation != generation_) {
             return;
         }
-        result = CURLE_WRITE_ERROR;
-        bodyRefused_ = CURLE_WRITE_ERROR;
-    }
+        if (!errorText.isEmpty()) {
+            bodyRefused_ = CURLE_WRITE_ERROR;
+            writeError_ = errorText;
+            Fail(CURLE_WRITE_ERROR);
+            return;
+        }
+        executing_ = false;
+        body_ = std::move(body);
+        Report(8);
+        Report(12);
+    });
+}
+
+void Inet::Fail(CURLcode result) {
+    executing_ = false;
     if (bodyRefused_ != CURLE_OK) {
         responseCode_ = int(bodyRefused_);
         responseInfo_ =
             bodyRefused_ == CURLE_FILESIZE_EXCEEDED
                 ? QStringLiteral("The body is larger than the limit of %1 bytes").arg(maxBodySize_)
-                : writer_.ErrorText();
+                : writeError_;
     } else if (resendRefused_) {
         // libcurl's own code for a request it gave up sending again.
         responseCode_ = int(CURLE_SEND_ERROR);

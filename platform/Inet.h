@@ -113,6 +113,7 @@ class Inet : public QObject {
     void Report(int state);
     void ScheduleDelivery();
     void Finish(CURLcode result);
+    void Fail(CURLcode result);
     void CheckSilence();
     void DeliverStates(std::uint64_t generation);
 
@@ -132,8 +133,9 @@ class Inet : public QObject {
     bool executing_ = false;
     bool connectionOpened_ = false;
     bool responseStarted_ = false;
-    // Why the body's bytes were refused: too large, or not written.
+    // Why the body's bytes were refused: too large, or not written (and why).
     CURLcode bodyRefused_ = CURLE_OK;
+    QString writeError_;
     // Requests made for this transfer: the redirect count of the last one,
     // how many were sent again after a reused connection died, and whether
     // one more such re-send was refused.

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +20,36 @@ namespace {
 // Names unique within the process; the folder holds no other program's
 // files, and what a killed run left there is removed at the next start.
 std::atomic<unsigned long long> partNumber{0};
+
+// The threads that write full buffers. A write at an explicit offset needs
+// no order among the writes of one file.
+class WriterPool : public QThreadPool {
+  public:
+    WriterPool() {
+        setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
+        setStackSize(256 * 1024);
+    }
+};
+
+QThreadPool& Writers() {
+    static WriterPool pool;
+    return pool;
+}
+
+// 0, or the errno of the failed write.
+int WriteAt(int fd, const char* data, std::size_t size, qint64 offset) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        done += std::size_t(n);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -60,40 +94,118 @@ bool PartWriter::Append(const char* data, std::size_t size) {
     if (fd_ < 0 && !Open()) {
         return false;
     }
-    if (!buffer_) {
-        buffer_ = std::make_unique<char[]>(kBufferSize);
+    if (const int failure = BackgroundFailure()) {
+        return Fail(failure);
     }
-    if (buffered_ + size > kBufferSize && !Flush()) {
-        return false;
-    }
-    // A piece as large as the buffer goes straight to the file.
-    if (size >= kBufferSize) {
-        return WriteOut(data, size);
-    }
-    std::memcpy(buffer_.get() + buffered_, data, size);
-    buffered_ += size;
-    return true;
-}
-
-bool PartWriter::Flush() {
-    const std::size_t size = buffered_;
-    buffered_ = 0;
-    return WriteOut(buffer_.get(), size);
-}
-
-bool PartWriter::WriteOut(const char* data, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd_, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(errno);
+    while (size > 0) {
+        if (!filling_) {
+            filling_ = FreeBuffer();
         }
-        done += std::size_t(n);
-        written_ += n;
+        const std::size_t piece = std::min(size, kBufferSize - filled_);
+        std::memcpy(filling_ + filled_, data, piece);
+        filled_ += piece;
+        data += piece;
+        size -= piece;
+        if (filled_ == kBufferSize) {
+            QueueFilled();
+        }
     }
     return true;
+}
+
+char* PartWriter::FreeBuffer() {
+    std::unique_lock lock(mutex_);
+    if (free_.empty()) {
+        for (auto& buffer : buffers_) {
+            if (!buffer) {
+                buffer = std::make_unique<char[]>(kBufferSize);
+                return buffer.get();
+            }
+        }
+        changed_.wait(lock, [this] { return !free_.empty(); });
+    }
+    char* buffer = free_.back();
+    free_.pop_back();
+    return buffer;
+}
+
+void PartWriter::Queue(Queued queued) {
+    bool start = false;
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(queued));
+        ++inFlight_;
+        start = !draining_;
+        draining_ = true;
+    }
+    if (start) {
+        Writers().start([this] { DrainQueue(); });
+    }
+}
+
+void PartWriter::QueueFilled() {
+    Queue({.fd = fd_, .buffer = filling_, .size = filled_, .offset = handedOut_});
+    handedOut_ += qint64(filled_);
+    filling_ = nullptr;
+    filled_ = 0;
+}
+
+void PartWriter::DrainQueue() {
+    // One write of a file at a time: writes to one file wait for each other
+    // in the kernel anyway.
+    std::unique_lock lock(mutex_);
+    while (!queued_.empty()) {
+        Queued next = std::move(queued_.front());
+        queued_.pop_front();
+        if (!next.buffer) {
+            const int failure = std::exchange(backgroundFailure_, 0);
+            lock.unlock();
+            Complete(next, failure);
+            lock.lock();
+        } else {
+            lock.unlock();
+            const int failure = WriteAt(next.fd, next.buffer, next.size, next.offset);
+            lock.lock();
+            if (failure != 0 && backgroundFailure_ == 0) {
+                backgroundFailure_ = failure;
+            }
+            free_.push_back(next.buffer);
+        }
+        --inFlight_;
+        changed_.notify_all();
+    }
+    draining_ = false;
+}
+
+void PartWriter::Complete(const Queued& end, int failure) {
+    if (::close(end.fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    // On failure too the file goes to `finished`, which removes it by
+    // dropping it, on its own thread like every other part file.
+    const BodyFile body(end.path, end.offset);
+    QString errorText;
+    if (failure != 0) {
+        errorText = QStringLiteral("Cannot write the body to %1: %2")
+                        .arg(end.path, QString::fromLocal8Bit(std::strerror(failure)));
+    }
+    if (!end.context) {
+        end.finished(body, errorText);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        end.context, [finished = end.finished, body, errorText] { finished(body, errorText); },
+        Qt::QueuedConnection);
+}
+
+void PartWriter::WaitForWrites() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return inFlight_ == 0; });
+}
+
+int PartWriter::BackgroundFailure() {
+    const std::lock_guard lock(mutex_);
+    return backgroundFailure_;
 }
 
 bool PartWriter::Fail(int number) {
@@ -104,33 +216,66 @@ bool PartWriter::Fail(int number) {
     return false;
 }
 
-BodyFile PartWriter::Finish() {
+void PartWriter::Finish(QObject* context, Finished finished) {
     if (errorText_.isEmpty() && fd_ < 0) {
         Open();
     }
-    if (errorText_.isEmpty() && buffered_ > 0) {
-        Flush();
-    }
-    if (errorText_.isEmpty() && ::close(fd_) != 0) {
-        fd_ = -1;
-        Fail(errno);
-    }
-    fd_ = -1;
     if (!errorText_.isEmpty()) {
-        return {};
+        finished({}, errorText_);
+        return;
     }
-    BodyFile body(path_, written_);
+    bool writing = false;
+    int failure = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        writing = inFlight_ > 0;
+        if (!writing) {
+            failure = std::exchange(backgroundFailure_, 0);
+        }
+    }
+    // A body that fits the buffers is written here; a large one's last
+    // piece goes after the others.
+    if (writing && filled_ > 0) {
+        QueueFilled();
+    } else if (filled_ > 0 && failure == 0) {
+        failure = WriteAt(fd_, filling_, filled_, handedOut_);
+        handedOut_ += qint64(filled_);
+    }
+    filled_ = 0;
+    if (filling_) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::exchange(filling_, nullptr));
+    }
+    // The file is the finished body's from here on.
+    Queued end{.fd = fd_, .offset = handedOut_, .path = path_, .finished = std::move(finished)};
+    fd_ = -1;
     path_.clear();
-    written_ = 0;
-    return body;
+    handedOut_ = 0;
+    if (!writing) {
+        Complete(end, failure);
+        return;
+    }
+    end.context = context;
+    Queue(std::move(end));
 }
 
 void PartWriter::Discard() {
     DropFile();
     errorText_.clear();
+    const std::lock_guard lock(mutex_);
+    backgroundFailure_ = 0;
 }
 
 void PartWriter::DropFile() {
+    // The background writes use the descriptor and the buffers.
+    WaitForWrites();
+    if (filling_) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(filling_);
+    }
+    filling_ = nullptr;
+    filled_ = 0;
+    handedOut_ = 0;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -139,8 +284,6 @@ void PartWriter::DropFile() {
         ::unlink(QFile::encodeName(path_).constData());
         path_.clear();
     }
-    written_ = 0;
-    buffered_ = 0;
 }
 
 }  // namespace platform

@@ -528,8 +528,9 @@ TEST_F(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
 }
 
 TEST_F(InetTest, ABodyCutOffMidwayEndsInState11AndLeavesNoPartFile) {
+    // Past a few buffers, so writes are under way in the background.
     ScriptedServer cut(
-        "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + std::string(150000, 'c'),
+        "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\n\r\n" + std::string(2000000, 'c'),
         ScriptedServer::End::Close);
     Slot slot(multi, 1);
     ASSERT_TRUE(slot.Run(cut.Url("/cut")));
