@@ -1,7 +1,6 @@
 #include "crawl/DownloadHistory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,10 +16,6 @@ namespace {
 
 constexpr char kAdvertisingMarker[] = "a8";
 constexpr qsizetype kPieceBytes = 1 << 20;
-
-long long Nanoseconds(const timespec& time) {
-    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
-}
 
 void AddLine(SubstringSet::Builder& builder, QByteArrayView bytes) {
     QString line = platform::FromLocal(bytes);
@@ -87,25 +82,22 @@ bool DownloadHistory::IsNewLink(const QString& address) {
 // The file's lines; none when there is no file or it cannot be read (a
 // folder, no access).
 const SubstringSet& DownloadHistory::Lines() {
-    struct stat info {};
-    const bool exists = ::stat(QFile::encodeName(path_).constData(), &info) == 0;
     // Taken before the read: a change during the read shows at the next call.
-    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
-                                Nanoseconds(info.st_ctim)};
-    if (exists && loaded_ == identity) {
+    const std::optional<storage::FileIdentity> identity = storage::IdentityOf(path_);
+    if (identity && loaded_ == identity) {
         return lines_;
     }
     // The old lines go first: kept while the new ones are read, they would
     // double the peak.
     loaded_.reset();
     lines_ = SubstringSet();
-    if (!exists) {
+    if (!identity) {
         return lines_;
     }
     // In the character sets of locales a line decodes to no more units than
     // it has bytes, and its line end makes room for the unit that ends it in
     // the set; only a last line without one needs a unit more.
-    SubstringSet::Builder builder(qsizetype(info.st_size) + 1);
+    SubstringSet::Builder builder(qsizetype(identity->size) + 1);
     if (AddLines(path_, builder)) {
         lines_ = std::move(builder).Build();
         loaded_ = identity;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "crawl/SubstringSet.h"
+#include "storage/FileIdentity.h"
 
 namespace crawl {
 
@@ -23,19 +24,10 @@ class DownloadHistory {
     bool IsNewLink(const QString& address);
 
   private:
-    struct FileIdentity {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long modifiedNs = 0;
-        long long changedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-
     const SubstringSet& Lines();
 
     QString path_;
-    std::optional<FileIdentity> loaded_;
+    std::optional<storage::FileIdentity> loaded_;
     SubstringSet lines_;
 };
 

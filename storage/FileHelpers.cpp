@@ -137,11 +137,16 @@ class Replacement {
 
     // Every byte must have reached the file (and, when synced, the disk)
     // before the rename; otherwise the target stays as it was. 0 or the
-    // failure's errno.
-    int Commit(Durability durability) {
+    // failure's errno. After a success `written`, when given, receives the
+    // new file's identity as the rename left it.
+    int Commit(Durability durability, std::optional<FileIdentity>* written = nullptr) {
         if (failure_ == 0 && durability == Durability::Synced && ::fsync(fd_) != 0) {
             failure_ = errno;
         }
+        // The rename changes the file's status change time, so its identity
+        // is taken after it, through a second descriptor: the first one is
+        // closed before, as a close can still report a failed write.
+        const int kept = written ? ::dup(fd_) : -1;
         if (::close(fd_) != 0 && failure_ == 0) {
             failure_ = errno;
         }
@@ -150,6 +155,12 @@ class Replacement {
             failure_ = errno;
         }
         renamed_ = failure_ == 0;
+        if (kept >= 0) {
+            if (renamed_) {
+                *written = IdentityOf(kept);
+            }
+            ::close(kept);
+        }
         return failure_;
     }
 
@@ -189,13 +200,13 @@ int CopyInto(const QByteArray& from, Replacement& into) {
 }  // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         Durability durability) {
+                         Durability durability, std::optional<FileIdentity>* written) {
     Replacement replacement(path);
     if (replacement.Failure() == 0) {
         replacement.Write(bytes.constData(), std::size_t(bytes.size()));
     }
-    const int failure =
-        replacement.Failure() != 0 ? replacement.Failure() : replacement.Commit(durability);
+    const int failure = replacement.Failure() != 0 ? replacement.Failure()
+                                                   : replacement.Commit(durability, written);
     return failure == 0 || Fail(error, failure);
 }
 

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+
+#include "storage/FileIdentity.h"
 
 namespace storage {
 
@@ -30,9 +33,12 @@ enum class Durability { Synced, LeftToTheSystem };
 // the rename happens only once every byte was written (a full disk or a
 // file-size limit keeps the old file). A failed write leaves no temporary
 // file. On failure `error`, when given, receives the reason. A symbolic link
-// of that name is itself replaced, never what it points to.
+// of that name is itself replaced, never what it points to. After a
+// success `written`, when given, receives the new file's identity as the
+// rename left it (nothing when it could not be taken).
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                         Durability durability = Durability::Synced);
+                         Durability durability = Durability::Synced,
+                         std::optional<FileIdentity>* written = nullptr);
 
 // Moves the file `from` to the path `to`, replacing a file there whole (it
 // keeps its permissions): a rename on one file system, otherwise a copy into

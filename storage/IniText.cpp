@@ -1,6 +1,7 @@
 #include "storage/IniText.h"
 
 #include <QList>
+#include <utility>
 
 #include "platform/LocaleText.h"
 #include "storage/TextLines.h"
@@ -55,6 +56,9 @@ class WantedName {
     explicit WantedName(const QString& name)
         : text_(TrimmedBlanks(name)), bytes_(Trimmed(platform::ToLocal(text_)).toByteArray()) {}
 
+    const QString& Text() const { return text_; }
+    const QByteArray& Bytes() const { return bytes_; }
+
     bool Matches(QByteArrayView stored) const {
         stored = Trimmed(stored);
         if (stored == QByteArrayView(bytes_)) {
@@ -70,6 +74,45 @@ class WantedName {
     QString text_;
     QByteArray bytes_;
 };
+
+// A hash of a name with its letter case folded code point by code point, as
+// a comparison without regard to case does: names that match hash alike.
+class FoldedHash {
+  public:
+    void Add(char32_t point) { hash_ = (hash_ ^ point) * 1099511628211ULL; }
+    quint64 Value() const { return hash_; }
+
+  private:
+    quint64 hash_ = 14695981039346656037ULL;
+};
+
+quint64 FoldedHashOfText(QStringView text) {
+    FoldedHash hash;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t point = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        hash.Add(QChar::toCaseFolded(point));
+    }
+    return hash.Value();
+}
+
+// The same for a name in the locale's character set. UTF-8 reads ASCII
+// bytes as themselves, so an ASCII name needs no decoding; a name in another
+// character set is decoded first.
+quint64 FoldedHashOfBytes(QByteArrayView bytes) {
+    static const bool asciiReadsAsItself = platform::LocalCharsetName() == "UTF-8";
+    if (!asciiReadsAsItself || !IsAscii(bytes)) {
+        return FoldedHashOfText(platform::FromLocal(bytes));
+    }
+    FoldedHash hash;
+    for (const char c : bytes) {
+        hash.Add(char32_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    return hash.Value();
+}
 
 struct Line {
     LineSpan span;
@@ -94,10 +137,6 @@ bool IsKeyLine(QByteArrayView line) {
     return !t.isEmpty() && t.front() != ';' && t.contains('=');
 }
 
-QByteArrayView KeyOf(QByteArrayView line) {
-    return line.first(line.indexOf('='));
-}
-
 // The lines of one section: the header at `header`, its body up to `end`.
 struct SectionRange {
     qsizetype header;
@@ -114,7 +153,7 @@ class Document {
 
     const QList<Line>& Lines() const { return lines_; }
 
-    QList<SectionRange> SectionsNamed(const WantedName& wanted, bool firstOnly) const {
+    QList<SectionRange> SectionsNamed(const WantedName& wanted) const {
         QList<SectionRange> found;
         for (qsizetype i = 0; i < lines_.size(); ++i) {
             const auto name = HeaderName(lines_[i].content);
@@ -126,30 +165,9 @@ class Document {
                 ++end;
             }
             found.append({i, end});
-            if (firstOnly) {
-                break;
-            }
             i = end - 1;
         }
         return found;
-    }
-
-    std::optional<SectionRange> FirstSection(const WantedName& wanted) const {
-        const QList<SectionRange> found = SectionsNamed(wanted, true);
-        if (found.isEmpty()) {
-            return std::nullopt;
-        }
-        return found.front();
-    }
-
-    // Index of the first line of the section that holds `key`.
-    std::optional<qsizetype> KeyLine(const SectionRange& section, const WantedName& key) const {
-        for (qsizetype i = section.header + 1; i < section.end; ++i) {
-            if (IsKeyLine(lines_[i].content) && key.Matches(KeyOf(lines_[i].content))) {
-                return i;
-            }
-        }
-        return std::nullopt;
     }
 
   private:
@@ -168,51 +186,179 @@ void InsertLine(QByteArray& text, qsizetype pos, const QByteArray& line) {
 
 }  // namespace
 
-std::optional<QByteArray> FindValue(const QByteArray& text, const QString& section,
-                                    const QString& key) {
-    const Document doc(text);
-    const auto range = doc.FirstSection(WantedName(section));
-    if (!range) {
+ParsedText::ParsedText(QByteArray text) : text_(std::move(text)) {
+    Parse();
+}
+
+void ParsedText::Parse() {
+    sections_.clear();
+    keys_.clear();
+    sectionsByName_.clear();
+    for (const LineSpan& span : SplitLineSpans(text_)) {
+        AddLine(span);
+    }
+}
+
+void ParsedText::AddLine(const LineSpan& span) {
+    const QByteArrayView line = View({span.begin, span.end});
+    if (const auto name = HeaderName(line)) {
+        const qsizetype nameBegin = name->data() - text_.constData();
+        sectionsByName_.insert(FoldedHashOfBytes(Trimmed(*name)), sections_.size());
+        sections_.append(
+            {{nameBegin, nameBegin + name->size()}, keys_.size(), keys_.size(), span.next});
+        return;
+    }
+    if (sections_.isEmpty()) {
+        return;
+    }
+    Section& section = sections_.back();
+    if (IsKeyLine(line)) {
+        const qsizetype equals = span.begin + line.indexOf('=');
+        keys_.append(KeyLine{{span.begin, equals}, {equals + 1, span.end}});
+        section.endKey = keys_.size();
+    }
+    if (!Trimmed(line).isEmpty()) {
+        section.bodyEnd = span.next;
+    }
+}
+
+QByteArrayView ParsedText::View(Range range) const {
+    return QByteArrayView(text_).sliced(range.begin, range.end - range.begin);
+}
+
+std::optional<qsizetype> ParsedText::FirstSection(const QString& section) const {
+    // A stored name matches when its bytes equal the wanted ones, or when
+    // its text equals the wanted text without regard to case: either way it
+    // hashes like one of the two.
+    const WantedName wanted(section);
+    std::optional<qsizetype> first;
+    for (const quint64 hash :
+         {FoldedHashOfText(wanted.Text()), FoldedHashOfBytes(wanted.Bytes())}) {
+        for (auto it = sectionsByName_.constFind(hash);
+             it != sectionsByName_.cend() && it.key() == hash; ++it) {
+            if ((!first || *it < *first) && wanted.Matches(View(sections_[*it].name))) {
+                first = *it;
+            }
+        }
+    }
+    return first;
+}
+
+std::optional<qsizetype> ParsedText::FirstKey(qsizetype section, const QString& key) const {
+    const WantedName wanted(key);
+    for (qsizetype i = sections_[section].firstKey; i < sections_[section].endKey; ++i) {
+        if (wanted.Matches(View(keys_[i].key))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ParsedText::FindValue(const QString& section, const QString& key) const {
+    const auto found = FirstSection(section);
+    if (!found) {
         return std::nullopt;
     }
-    const auto line = doc.KeyLine(*range, WantedName(key));
+    const auto line = FirstKey(*found, key);
     if (!line) {
         return std::nullopt;
     }
-    const QByteArrayView content = doc.Lines()[*line].content;
-    return Trimmed(content.sliced(content.indexOf('=') + 1)).toByteArray();
+    return Trimmed(View(keys_[*line].value)).toByteArray();
 }
 
-void SetValue(QByteArray& text, const QString& section, const QString& key,
-              const QByteArray& value) {
-    const QByteArray keyLine = platform::ToLocal(key) + '=' + value;
-    const Document doc(text);
-    const auto range = doc.FirstSection(WantedName(section));
-    if (!range) {
-        InsertLine(text, text.size(), '[' + platform::ToLocal(section) + ']');
-        InsertLine(text, text.size(), keyLine);
-        return;
-    }
-    if (const auto line = doc.KeyLine(*range, WantedName(key))) {
-        const LineSpan span = doc.Lines()[*line].span;
-        const qsizetype valueBegin = span.begin + doc.Lines()[*line].content.indexOf('=') + 1;
-        text.replace(valueBegin, span.end - valueBegin, value);
-        return;
-    }
-    // After the section's last non-empty line, so blank lines that separate it
-    // from the next section stay where they are.
-    qsizetype last = range->header;
-    for (qsizetype i = range->header + 1; i < range->end; ++i) {
-        if (!Trimmed(doc.Lines()[i].content).isEmpty()) {
-            last = i;
+void ParsedText::ShiftAfter(qsizetype position, qsizetype delta) {
+    const auto shift = [&](qsizetype& offset) {
+        if (offset > position) {
+            offset += delta;
         }
+    };
+    for (Section& section : sections_) {
+        shift(section.name.begin);
+        shift(section.name.end);
+        shift(section.bodyEnd);
     }
-    InsertLine(text, doc.Lines()[last].span.next, keyLine);
+    for (KeyLine& line : keys_) {
+        shift(line.key.begin);
+        shift(line.key.end);
+        shift(line.value.begin);
+        shift(line.value.end);
+    }
+}
+
+bool ParsedText::SetValue(const QString& section, const QString& key, const QByteArray& value) {
+    const QByteArray keyLine = platform::ToLocal(key) + '=' + value;
+    const auto found = FirstSection(section);
+    if (!found) {
+        AppendSection('[' + platform::ToLocal(section) + ']', keyLine);
+        return true;
+    }
+    if (const auto line = FirstKey(*found, key)) {
+        return ReplaceValue(*line, value);
+    }
+    InsertKeyLine(*found, keyLine);
+    return true;
+}
+
+void ParsedText::AppendSection(const QByteArray& header, const QByteArray& keyLine) {
+    const qsizetype end = text_.size();
+    const bool terminatesLastLine = !text_.isEmpty() && !text_.endsWith('\n');
+    InsertLine(text_, end, header);
+    InsertLine(text_, text_.size(), keyLine);
+    if (terminatesLastLine && !sections_.isEmpty() && sections_.back().bodyEnd == end) {
+        sections_.back().bodyEnd = end + QByteArrayView(kCrLf).size();
+    }
+    for (const LineSpan& span : SplitLineSpans(QByteArrayView(text_).sliced(end))) {
+        AddLine({end + span.begin, end + span.end, end + span.next});
+    }
+}
+
+bool ParsedText::ReplaceValue(qsizetype line, const QByteArray& value) {
+    const Range old = keys_[line].value;
+    if (View(old) == value) {
+        return false;
+    }
+    text_.replace(old.begin, old.end - old.begin, value);
+    ShiftAfter(old.begin, value.size() - (old.end - old.begin));
+    keys_[line].value = {old.begin, old.begin + value.size()};
+    // A value that closes a bracket opened in the key makes a header.
+    if (HeaderName(View({keys_[line].key.begin, keys_[line].value.end}))) {
+        Parse();
+    }
+    return true;
+}
+
+// After the section's last non-empty line, so blank lines that separate it
+// from the next section stay where they are.
+void ParsedText::InsertKeyLine(qsizetype section, const QByteArray& keyLine) {
+    const qsizetype at = sections_[section].bodyEnd;
+    const qsizetype before = text_.size();
+    InsertLine(text_, at, keyLine);
+    const qsizetype inserted = text_.size() - before;
+    const qsizetype lineBegin = at + inserted - keyLine.size() - QByteArrayView(kCrLf).size();
+    const QByteArrayView added = View({lineBegin, lineBegin + keyLine.size()});
+    if (HeaderName(added)) {  // a key such as "[k" with a value that ends in "]"
+        Parse();
+        return;
+    }
+    ShiftAfter(at, inserted);
+    Section& target = sections_[section];
+    target.bodyEnd = at + inserted;
+    if (!IsKeyLine(added)) {  // a key that begins with ";" makes a comment
+        return;
+    }
+    const qsizetype equals = lineBegin + added.indexOf('=');
+    keys_.insert(target.endKey,
+                 KeyLine{{lineBegin, equals}, {equals + 1, lineBegin + keyLine.size()}});
+    ++target.endKey;
+    for (qsizetype i = section + 1; i < sections_.size(); ++i) {
+        ++sections_[i].firstKey;
+        ++sections_[i].endKey;
+    }
 }
 
 bool RemoveSection(QByteArray& text, const QString& section) {
     const Document doc(text);
-    const QList<SectionRange> found = doc.SectionsNamed(WantedName(section), false);
+    const QList<SectionRange> found = doc.SectionsNamed(WantedName(section));
     // From the back, so the earlier offsets stay valid.
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
         const qsizetype begin = doc.Lines()[it->header].span.begin;

@@ -5,7 +5,6 @@
 #include "platform/EventLoop.h"
 #include "platform/LocaleText.h"
 #include "storage/AppFolder.h"
-#include "storage/FileHelpers.h"
 #include "storage/IniText.h"
 #include "storage/TextLines.h"
 
@@ -19,12 +18,44 @@ QString SettingsFile::Path() const {
     return appFolder_ + fileName_;
 }
 
+ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed) const {
+    const QString path = Path();
+    // Taken before the read: a change during the read shows at the next call.
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (identity && copy_ && copy_->identity == *identity) {
+        parsed = copy_->parsed;
+        return ReadResult::Read;
+    }
+    copy_.reset();
+    QByteArray text;
+    const ReadResult result = ReadFileBytes(path, text);
+    if (result == ReadResult::Read) {
+        parsed = std::make_shared<const ini::ParsedText>(std::move(text));
+        if (identity) {
+            copy_ = Copy{*identity, parsed};
+        }
+    }
+    return result;
+}
+
+bool SettingsFile::Store(const QString& path, ini::ParsedText parsed) const {
+    std::optional<FileIdentity> written;
+    if (!writes_.Rewrite(path, parsed.Text(), &written)) {
+        return false;
+    }
+    copy_.reset();
+    if (written) {
+        copy_ = Copy{*written, std::make_shared<const ini::ParsedText>(std::move(parsed))};
+    }
+    return true;
+}
+
 QString SettingsFile::ReadIni(const QString& section, const QString& key,
                               const QString& defaultValue) const {
     QString result = defaultValue;
-    QByteArray text;
-    if (ReadFileBytes(Path(), text) == ReadResult::Read) {
-        if (const auto value = ini::FindValue(text, section, key)) {
+    std::shared_ptr<const ini::ParsedText> parsed;
+    if (Load(parsed) == ReadResult::Read) {
+        if (const auto value = parsed->FindValue(section, key)) {
             result = platform::FromLocal(*value);
         }
     }
@@ -40,18 +71,21 @@ bool SettingsFile::WriteIni(const QString& section, const QString& key,
         return false;
     }
     const QString path = Path();
-    QByteArray text;
-    if (ReadFileBytes(path, text) == ReadResult::Failed) {
+    std::shared_ptr<const ini::ParsedText> parsed;
+    if (Load(parsed) == ReadResult::Failed) {
         return writes_.Unreadable(path);
     }
-    ini::SetValue(text, section, key, valueBytes);
-    return writes_.Rewrite(path, text);
+    ini::ParsedText changed = parsed ? *parsed : ini::ParsedText({});
+    if (!changed.SetValue(section, key, valueBytes)) {
+        return true;  // a page scan stores its page's name each time
+    }
+    return Store(path, std::move(changed));
 }
 
 bool SettingsFile::DeleteIniSection(const QString& section) const {
     const QString path = Path();
-    QByteArray text;
-    switch (ReadFileBytes(path, text)) {
+    std::shared_ptr<const ini::ParsedText> parsed;
+    switch (Load(parsed)) {
         case ReadResult::Missing:
             return true;
         case ReadResult::Failed:
@@ -59,10 +93,11 @@ bool SettingsFile::DeleteIniSection(const QString& section) const {
         case ReadResult::Read:
             break;
     }
+    QByteArray text = parsed->Text();
     if (!ini::RemoveSection(text, section)) {
         return true;
     }
-    return writes_.Rewrite(path, text);
+    return Store(path, ini::ParsedText(std::move(text)));
 }
 
 bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newName) const {
@@ -70,14 +105,14 @@ bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newNa
     if (HasLineBreak(newHeader)) {
         return false;
     }
-    const QString path = Path();
-    QByteArray text;
-    if (ReadFileBytes(path, text) != ReadResult::Read) {
+    std::shared_ptr<const ini::ParsedText> parsed;
+    if (Load(parsed) != ReadResult::Read) {
         return false;
     }
     const QByteArray oldHeader = '[' + platform::ToLocal(oldName) + ']';
-    return writes_.Rewrite(path,
-                           JoinLinesCrLf(text, LineReplacement{oldHeader, newHeader}) + kCrLf);
+    return Store(Path(),
+                 ini::ParsedText(
+                     JoinLinesCrLf(parsed->Text(), LineReplacement{oldHeader, newHeader}) + kCrLf));
 }
 
 }  // namespace storage

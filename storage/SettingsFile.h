@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+#include <optional>
 
+#include "storage/FileHelpers.h"
+#include "storage/FileIdentity.h"
+#include "storage/IniText.h"
 #include "storage/WriteFailures.h"
 
 namespace storage {
 
 // The settings file: AppFolder + the program's base name in lower case +
-// ".ini". Nothing is cached; every call reads the file again and every change
-// is written at once, through a temporary file renamed over the old one.
+// ".ini". The parsed text is kept between calls only while the file keeps
+// the identity it had when read or written here, so a change made by another
+// object, another program or by hand counts at the next call. Every change is
+// written at once, through a temporary file renamed over the old one.
 class SettingsFile {
   public:
     // `programName` is the executable's file name.
@@ -21,7 +28,8 @@ class SettingsFile {
     QString ReadIni(const QString& section, const QString& key, const QString& defaultValue) const;
 
     // False, with the file unchanged, when a text holds a line break or the
-    // file cannot be read or written.
+    // file cannot be read or written. A write that would leave every byte as
+    // it is does not touch the file.
     bool WriteIni(const QString& section, const QString& key, const QString& value) const;
 
     // Removes the section; a missing section or file is not an error.
@@ -36,9 +44,19 @@ class SettingsFile {
     void SetFailureReport(WriteFailures::Report report) { writes_.SetReport(std::move(report)); }
 
   private:
+    struct Copy {
+        FileIdentity identity;
+        std::shared_ptr<const ini::ParsedText> parsed;
+    };
+
+    // The file's parsed text, when it was read.
+    ReadResult Load(std::shared_ptr<const ini::ParsedText>& parsed) const;
+    bool Store(const QString& path, ini::ParsedText parsed) const;
+
     QString appFolder_;
     QString fileName_;
     WriteFailures writes_;
+    mutable std::optional<Copy> copy_;
 };
 
 }  // namespace storage

@@ -4,9 +4,10 @@
 
 namespace storage {
 
-bool WriteFailures::Rewrite(const QString& path, const QByteArray& bytes) const {
+bool WriteFailures::Rewrite(const QString& path, const QByteArray& bytes,
+                            std::optional<FileIdentity>* written) const {
     QString reason;
-    if (!WriteFileAtomically(path, bytes, &reason)) {
+    if (!WriteFileAtomically(path, bytes, &reason, Durability::Synced, written)) {
         return Failed(path, reason);
     }
     reported_ = false;

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include "storage/FileIdentity.h"
 
 namespace storage {
 
@@ -15,8 +18,10 @@ class WriteFailures {
     using Report = std::function<void(const QString& path, const QString& reason)>;
     void SetReport(Report report) { report_ = std::move(report); }
 
-    // Writes the file whole (WriteFileAtomically); false after a failure.
-    bool Rewrite(const QString& path, const QByteArray& bytes) const;
+    // Writes the file whole (WriteFileAtomically, synced, which fills
+    // `written`); false after a failure.
+    bool Rewrite(const QString& path, const QByteArray& bytes,
+                 std::optional<FileIdentity>* written = nullptr) const;
     // Tells that the file could not be read, so it is not rewritten; false.
     bool Unreadable(const QString& path) const;
 

@@ -4,20 +4,21 @@
 
 #include "platform/LocaleText.h"
 
-using storage::ini::FindValue;
+using storage::ini::ParsedText;
 using storage::ini::RemoveSection;
-using storage::ini::SetValue;
 
 namespace {
 
 std::string Find(const QByteArray& text, const char* section, const char* key) {
-    const auto value = FindValue(text, QString::fromUtf8(section), QString::fromUtf8(key));
+    const auto value =
+        ParsedText(text).FindValue(QString::fromUtf8(section), QString::fromUtf8(key));
     return value ? value->toStdString() : "<missing>";
 }
 
 std::string Set(QByteArray text, const char* section, const char* key, const char* value) {
-    SetValue(text, QString::fromUtf8(section), QString::fromUtf8(key), QByteArray(value));
-    return text.toStdString();
+    ParsedText parsed(text);
+    parsed.SetValue(QString::fromUtf8(section), QString::fromUtf8(key), QByteArray(value));
+    return parsed.Text().toStdString();
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ TEST(IniTextFind, HeaderNameRunsToTheLastBracket) {
 
 TEST(IniTextFind, BinaryBytesAndNulAreOrdinaryCharacters) {
     QByteArray text("\xff\xfe\x00garbage\r\n[A]\r\nK=v\x00w\r\n", 25);
-    EXPECT_EQ(FindValue(text, "A", "K").value(), QByteArray("v\x00w", 3));
+    EXPECT_EQ(ParsedText(text).FindValue("A", "K").value(), QByteArray("v\x00w", 3));
 }
 
 TEST(IniTextSet, ReplacesInPlaceAndKeepsEveryOtherByte) {
@@ -86,6 +87,73 @@ TEST(IniTextSet, AppendsNewSectionAtTheEnd) {
     EXPECT_EQ(Set("[A]\r\nk=v", "B", "k", "w"), "[A]\r\nk=v\r\n[B]\r\nk=w\r\n");
 }
 
+TEST(IniTextSet, AWriteOfTheStoredValueChangesNothing) {
+    ParsedText parsed("[A]\r\nk=v\r\nblank= \r\n");
+    EXPECT_FALSE(parsed.SetValue("a", "K", "v"));
+    EXPECT_TRUE(parsed.SetValue("A", "blank", ""));  // the blank is part of the stored value
+    EXPECT_FALSE(parsed.SetValue("A", "blank", ""));
+    EXPECT_EQ(parsed.Text(), "[A]\r\nk=v\r\nblank=\r\n");
+}
+
+// A changed text keeps its parse up to date instead of parsing itself again:
+// after every write it must read, and take the next write, exactly as the
+// same text parsed afresh.
+TEST(IniTextSet, AChangedTextReadsAndWritesLikeItsFreshParse) {
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const QByteArray starts[] = {
+        "",
+        "[A]",
+        "[A]\r\nk=1",
+        "top=1\r\n[A]\r\nk=1\r\n\r\n; note\r\n[B]\r\nk= 2 \r\n\r\n[a]\r\nk=3\n",
+        "[B]\r\n[A]\r\n;k=0\r\n   \r\n[C]\r\nx=y",
+    };
+    // Into an unterminated last line first; later a value that closes a
+    // bracket opened in its key turns a key line into a header.
+    const Write writes[] = {
+        {"A", "new", "v"},
+        {"A", "k", "longer value"},
+        {"B", "k", ""},
+        {"C", "x", "z"},
+        {"D", "k", "d"},
+        {"A", "k", "s"},
+        {"B", "m", "[x"},
+        {"A", ";c", "hidden"},
+        {"A", "p=q", "r"},
+        {"A", "[k", "v]"},
+        {"A", "[m", "open"},
+        {"A", "[m", "shut]"},
+        {"ページ", "URL", "http://例え.jp/"},
+        {"ぺーじ", "k", "v"},
+        {"A", "k", "last"},
+    };
+    const QList<QString> sections = {"A", "b", "C", "D", "k", "m=shut", "ページ", "ぺーじ", "x"};
+    const QList<QString> keys = {"k", "new", "x", "m", "p", "p=q", ";c", "URL", "[k", "[m"};
+    for (const QByteArray& start : starts) {
+        ParsedText parsed(start);
+        for (const Write& write : writes) {
+            ParsedText fresh(parsed.Text());
+            const bool changed = parsed.SetValue(QString::fromUtf8(write.section),
+                                                 QString::fromUtf8(write.key), write.value);
+            EXPECT_EQ(fresh.SetValue(QString::fromUtf8(write.section), QString::fromUtf8(write.key),
+                                     write.value),
+                      changed);
+            ASSERT_EQ(parsed.Text(), fresh.Text()) << start.toStdString() << " " << write.key;
+            const ParsedText reparsed(parsed.Text());
+            for (const QString& section : sections) {
+                for (const QString& key : keys) {
+                    EXPECT_EQ(parsed.FindValue(section, key), reparsed.FindValue(section, key))
+                        << parsed.Text().toStdString() << "\n[" << section.toStdString() << "] "
+                        << key.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(IniTextRemove, RemovesEverySectionOfTheNameOnly) {
     QByteArray text = "top\r\n[A]\r\nk=1\r\n;c\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\n";
     EXPECT_TRUE(RemoveSection(text, "A"));
@@ -99,12 +167,12 @@ TEST(IniTextSet, OnlyBlanksAroundANameAreIgnored) {
     // belongs to the name, so the section that a write made is found again.
     for (const QString& name :
          {QStringLiteral("\fA"), QStringLiteral("A\v"), QStringLiteral("\u3000ページ")}) {
-        QByteArray text = "[A]\r\nk=1\r\n";
-        SetValue(text, name, "k", "2");
-        SetValue(text, name, "k", "3");
-        EXPECT_EQ(text, "[A]\r\nk=1\r\n[" + platform::ToLocal(name) + "]\r\nk=3\r\n");
-        EXPECT_EQ(FindValue(text, name, "k"), QByteArray("3"));
-        EXPECT_EQ(FindValue(text, "A", "k"), QByteArray("1"));
+        ParsedText parsed("[A]\r\nk=1\r\n");
+        EXPECT_TRUE(parsed.SetValue(name, "k", "2"));
+        EXPECT_TRUE(parsed.SetValue(name, "k", "3"));
+        EXPECT_EQ(parsed.Text(), "[A]\r\nk=1\r\n[" + platform::ToLocal(name) + "]\r\nk=3\r\n");
+        EXPECT_EQ(parsed.FindValue(name, "k"), QByteArray("3"));
+        EXPECT_EQ(parsed.FindValue("A", "k"), QByteArray("1"));
     }
     QByteArray text = "[A]\r\nk=1\r\n";
     EXPECT_FALSE(RemoveSection(text, "\nA"));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -25,6 +26,28 @@ class SettingsFileTest : public testing::Test {
 
     QByteArray Ini() const { return folder.Read("pikomike.ini"); }
     void SetIni(const QByteArray& bytes) const { folder.Write("pikomike.ini", bytes); }
+    // A new copy renamed over the file, as an editor saves it.
+    void SaveIni(const QByteArray& bytes) const {
+        folder.Write("saved.tmp", bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(folder.File("saved.tmp")).constData(),
+                           QFile::encodeName(settings.Path()).constData()),
+                  0);
+    }
+    // The file rewritten in place, its size kept, and its time set one
+    // nanosecond past the old one: what a file system clock that ticks
+    // slower than the writes leaves behind.
+    void RewriteIniInPlace(const QByteArray& bytes) const {
+        struct stat old {};
+        ASSERT_EQ(::stat(QFile::encodeName(settings.Path()).constData(), &old), 0);
+        ASSERT_EQ(old.st_size, bytes.size());
+        const int fd = ::open(QFile::encodeName(settings.Path()).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0), bytes.size());
+        timespec times[2] = {old.st_atim, old.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+        EXPECT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    }
 
     // A settings file of `count` registered pages.
     static QByteArray PageSections(int count) {
@@ -209,6 +232,49 @@ TEST_F(SettingsFileTest, AFailureIsReportedOnceUntilAWriteSucceedsAgain) {
     ASSERT_TRUE(QDir(folder.Path()).mkdir("pikomike.ini"));
     EXPECT_FALSE(settings.WriteIni("CONF", "TIMEOUT", "10"));
     EXPECT_EQ(reports.size(), 2);
+}
+
+// The parsed copy kept between calls gives way to every change of the file,
+// also one that keeps its size within the same second; a write then starts
+// from the changed file, never from the copy.
+TEST_F(SettingsFileTest, ReadsAndWritesSeeEveryChangeOfTheFile) {
+    const QByteArray before = PageSections(20) + "[CONF]\r\nTIMEOUT=10\r\n";
+    const QByteArray after = PageSections(20) + "[CONF]\r\nTIMEOUT=25\r\n";
+    const SettingsFile other(folder.Path(), "PikoMike");
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } changes[] = {
+        {"written through another object",
+         [&] { EXPECT_TRUE(other.WriteIni("conf", "timeout", "25")); }},
+        {"saved by an editor", [&] { SaveIni(after); }},
+        {"rewritten in place", [&] { RewriteIniInPlace(after); }},
+    };
+    for (const auto& [how, change] : changes) {
+        SaveIni(before);
+        ASSERT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10") << how;
+        ASSERT_EQ(other.ReadIni("CONF", "TIMEOUT", ""), "10") << how;
+        change();
+        EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "25") << how;
+        EXPECT_TRUE(settings.WriteIni("CONF", "EXT", "png")) << how;
+        EXPECT_EQ(Ini(), after + "EXT=png\r\n") << how;
+        EXPECT_EQ(other.ReadIni("CONF", "EXT", ""), "png") << how;
+    }
+}
+
+// A page scan stores its page's name at every scan: once it is there, the
+// file is neither rewritten nor synced again.
+TEST_F(SettingsFileTest, AWriteOfTheStoredValueLeavesTheFileAlone) {
+    ASSERT_TRUE(settings.WriteIni("http://a.example/", "URL", "gallery"));
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings.Path()).constData(), &written), 0);
+    EXPECT_TRUE(settings.WriteIni("HTTP://A.EXAMPLE/", "url", "gallery"));
+    struct stat again {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings.Path()).constData(), &again), 0);
+    EXPECT_EQ(again.st_ino, written.st_ino);  // a rewrite renames a new file over it
+    EXPECT_EQ(Ini(), "[http://a.example/]\r\nURL=gallery\r\n");
+    EXPECT_TRUE(settings.WriteIni("http://a.example/", "URL", "renamed"));
+    EXPECT_EQ(Ini(), "[http://a.example/]\r\nURL=renamed\r\n");
 }
 
 // An editor saves the file (a new copy renamed over it) again and again
