@@ -3,10 +3,12 @@
 // file's bytes. On that file it writes the value, renames the section and
 // deletes the renamed one, and asserts after every step that the sections the
 // step does not concern kept their bytes and that reads see what was written.
+#include <QFile>
 #include <QList>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -218,7 +220,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString valueText = FromLocal(input.Field());
     const QByteArray key = kKeys[input.Choice() % std::size(kKeys)];
     const QByteArray text = input.Rest();
-    folder.Write(iniName, text);
+    // Saved as an editor saves, a new copy renamed over the file. The
+    // settings object keeps the text it read while the file keeps its
+    // identity; a rewrite in place that keeps the size within one tick of
+    // the file system's clock would not change that identity.
+    folder.Write("input.tmp", text);
+    FUZZ_CHECK(std::rename(QFile::encodeName(folder.File("input.tmp")).constData(),
+                           QFile::encodeName(folder.File(iniName)).constData()) == 0);
 
     // A write of a value.
     const QByteArray value = ToLocal(valueText);
