@@ -1,6 +1,7 @@
 // Reads keys from a settings file that holds 500 registered pages and prints
-// the time per read. Every read opens and parses the file again, so a change
-// made between two reads is always seen; the run checks that too.
+// the time per read. The file is kept parsed while its identity stays the
+// same, so a change made between two reads is still seen; the run checks
+// that too.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
