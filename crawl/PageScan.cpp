@@ -119,7 +119,7 @@ void PageScan::EndScan() {
         for (int row = 1; row <= listView1_.Count(); ++row) {
             entryList_.Add({listView1_.Text(row, 1), listView1_.Text(row, 2)});
         }
-        RemoveExcludedDomains(entryList_, excludedDomains_);
+        excludedDomainFilter_.Filter(entryList_, excludedDomains_);
     }
     scanBusy_ = false;
     std::exchange(current_, nullptr)->ended = true;

@@ -11,6 +11,7 @@
 
 #include "crawl/DownloadHistory.h"
 #include "crawl/PageLoader.h"
+#include "crawl/QueueFilters.h"
 #include "platform/HtmlDocument.h"
 #include "platform/RowList.h"
 
@@ -170,6 +171,7 @@ class PageScan : public QObject {
     QString currentReferer_;
     QString currentAgent_;
     QStringList excludedDomains_;
+    ExcludedDomainFilter excludedDomainFilter_;
 
     std::deque<std::shared_ptr<Request>> waiting_;
     std::shared_ptr<Request> current_;

@@ -1,5 +1,7 @@
 #include "crawl/QueueFilters.h"
 
+#include <algorithm>
+
 #include "platform/RowList.h"
 
 namespace crawl {
@@ -15,17 +17,29 @@ bool LooksLikePage(const QString& address) {
     return lower.contains(QLatin1String(".htm")) || !lower.right(5).contains(QChar('.'));
 }
 
-void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains) {
+void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains, int firstRow) {
     for (const QString& domain : domains) {
         if (domain.size() < kMinDomainLength) {
             continue;
         }
-        for (int row = queue.Count(); row >= 1; --row) {
+        for (int row = queue.Count(); row >= std::max(firstRow, 1); --row) {
             if (queue.Text(row).contains(domain, Qt::CaseSensitive)) {
                 queue.Remove(row);
             }
         }
     }
+}
+
+void ExcludedDomainFilter::Filter(platform::RowList& queue, const QStringList& domains) {
+    int firstRow = 1;
+    if (filtered_ && domains == filteredWith_) {
+        const quint64 appended = queue.AddedCount() - addedBefore_;
+        firstRow = appended >= quint64(queue.Count()) ? 1 : queue.Count() - int(appended) + 1;
+    }
+    RemoveExcludedDomains(queue, domains, firstRow);
+    filteredWith_ = domains;
+    addedBefore_ = queue.AddedCount();
+    filtered_ = true;
 }
 
 }  // namespace crawl

@@ -17,7 +17,21 @@ namespace crawl {
 bool LooksLikePage(const QString& address);
 
 // Removes, for each entry of `domains` of 4 characters or more in order, every
-// row of `queue` whose address contains it (case-sensitive), last row first.
-void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains);
+// row of `queue` from `firstRow` on whose address contains it
+// (case-sensitive), last row first.
+void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains, int firstRow = 1);
+
+// Keeps a queue free of addresses of excluded domains, looking at each row
+// once: the rows that stood in the queue when it last filtered were filtered
+// then, unless the domains changed since.
+class ExcludedDomainFilter {
+  public:
+    void Filter(platform::RowList& queue, const QStringList& domains);
+
+  private:
+    QStringList filteredWith_;
+    quint64 addedBefore_ = 0;
+    bool filtered_ = false;
+};
 
 }  // namespace crawl

@@ -32,6 +32,7 @@ int RowList::Find(const QString& text, int column) const {
 void RowList::Add(const QStringList& texts) {
     beginInsertRows({}, Count(), Count());
     rows_.append(texts);
+    ++added_;
     if (firstRowsValid_) {
         const QString added = Text(Count());
         if (!firstRows_.contains(added)) {

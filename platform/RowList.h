@@ -24,6 +24,10 @@ class RowList : public QAbstractTableModel {
     int Find(const QString& text, int column = 1) const;
 
     void Add(const QStringList& texts);
+    // How many rows Add appended since the list was made: the rows appended
+    // after a moment are the last ones, as many as this grew (fewer when
+    // some were removed).
+    quint64 AddedCount() const { return added_; }
     void SetText(int row, int column, const QString& text);
     void Remove(int row);
     void Clear();
@@ -37,6 +41,7 @@ class RowList : public QAbstractTableModel {
   private:
     QStringList headers_;
     QList<QStringList> rows_;
+    quint64 added_ = 0;
     // The first row of each column-1 text, kept up while rows are only
     // added, so that a list that grows to many rows is searched at once;
     // any other change drops it until the next search.
