@@ -32,8 +32,16 @@ class WriterPool : public QThreadPool {
 };
 
 QThreadPool& Writers() {
-    static WriterPool pool;
-    return pool;
+    // A child of fork() inherits the pool's list of threads but not the
+    // threads, so a job given to it would never run: the child makes a pool
+    // of its own and leaves the inherited one alone.
+    static pid_t owner = 0;
+    static WriterPool* pool = nullptr;
+    if (!pool || owner != ::getpid()) {
+        pool = new WriterPool;
+        owner = ::getpid();
+    }
+    return *pool;
 }
 
 // 0, or the errno of the failed write.
@@ -64,6 +72,8 @@ PartWriter::~PartWriter() {
 }
 
 bool PartWriter::Open() {
+    // The last body's writes and its failure, if any, are done with first.
+    WaitForWrites();
     // The folder is made when the first file finds it missing, so a body
     // costs no look at the folder.
     for (bool madeFolder = false;;) {
@@ -138,8 +148,9 @@ void PartWriter::Queue(Queued queued) {
         start = !draining_;
         draining_ = true;
     }
-    if (start) {
-        Writers().start([this] { DrainQueue(); });
+    // With every writer thread busy (or none to be had), this thread writes.
+    if (start && !Writers().tryStart([this] { DrainQueue(); })) {
+        DrainQueue();
     }
 }
 
