@@ -7,14 +7,22 @@
 
 namespace mainwindow {
 
+namespace {
+
+// Threads that receive the bodies of the transfer slots, a few slots each.
+constexpr int kTransferThreads = 4;
+
+}  // namespace
+
 Session::Session(const QString& appFolder, const QString& programName,
                  platform::UserDialogs& dialogs, std::function<void()> showPageSettings,
                  dispatch::Dispatcher::Clock clock)
     : AppFolder(storage::AppFolderFrom(appFolder)),
       Settings(AppFolder, programName),
       Pages(AppFolder),
+      TransferThreads(kTransferThreads),
       Scan(Settings, AppFolder, Multi, dialogs),
-      Engine(Settings, Multi, Scan.ListView2(), storage::PartFolderOf(AppFolder)),
+      Engine(Settings, TransferThreads, Scan.ListView2(), storage::PartFolderOf(AppFolder)),
       RunControl(Settings, Pages, Scan, dialogs,
                  crawl::RunControl::Actions{[this] { return Engine.EngineInit(); },
                                             [this] { Dispatcher.StartSW_Click(); },

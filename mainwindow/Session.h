@@ -8,6 +8,7 @@
 #include "dispatch/ActivityLog.h"
 #include "dispatch/Dispatcher.h"
 #include "platform/CurlMulti.h"
+#include "platform/CurlThreads.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
@@ -41,7 +42,8 @@ class Session {
     const QString AppFolder;
     storage::SettingsFile Settings;
     storage::PageList Pages;
-    platform::CurlMulti Multi;
+    platform::CurlMulti Multi;  // the page loader's
+    platform::CurlThreads TransferThreads;
     crawl::PageScan Scan;
     transfer::TransferEngine Engine;
     dispatch::ActivityLog Log;

@@ -1,6 +1,7 @@
 #include "platform/Inet.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -55,7 +56,28 @@ Inet::Inet(CurlMulti& multi, int index, const QString& partFolder, QObject* pare
 }
 
 Inet::~Inet() {
-    multi_.Remove(easy_.get());
+    // Waits for the multi handle's thread: nothing there touches this
+    // transfer afterwards.
+    OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
+}
+
+bool Inet::SharesThreadWithMulti() const {
+    return multi_.thread() == thread();
+}
+
+void Inet::OnMultiThread(const std::function<void()>& work, bool wait) {
+    if (SharesThreadWithMulti()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(&multi_, work,
+                                  wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    }
+}
+
+void Inet::NewGeneration() {
+    const std::lock_guard lock(statesMutex_);
+    ++generation_;
+    pendingStates_.clear();
 }
 
 void Inet::Execute(const QString& url, const QString& operation, const QByteArray& inputData,
@@ -70,8 +92,7 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
         throw InetError(kErrorUnsupportedAddress, "Not an http or https address: " + url);
     }
 
-    ++generation_;
-    pendingStates_.clear();
+    NewGeneration();
     header_.clear();
     writer_.Discard();
     body_ = BodyFile();
@@ -108,8 +129,20 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Inet::OnRequestReady);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
-    if (!multi_.Add(easy, [this](CURLcode result) { Finish(result); })) {
-        throw InetError(kErrorCannotStart, "The request could not be started");
+    const auto done = [this](CURLcode result) { Finish(result); };
+    if (SharesThreadWithMulti()) {
+        if (!multi_.Add(easy, done)) {
+            throw InetError(kErrorCannotStart, "The request could not be started");
+        }
+    } else {
+        // Options are all set: from here on the handle is the other thread's.
+        OnMultiThread(
+            [this, easy, done] {
+                if (!multi_.Add(easy, done)) {
+                    done(CURLE_FAILED_INIT);
+                }
+            },
+            false);
     }
     executing_ = true;
     if (requestTimeout_ > 0) {
@@ -119,12 +152,14 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
 }
 
 void Inet::Cancel() {
-    multi_.Remove(easy_.get());
+    if (executing_) {
+        // The body's writer is this thread's again once the other thread let go.
+        OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
+    }
     silence_.stop();
     executing_ = false;
     writer_.Discard();
-    ++generation_;
-    pendingStates_.clear();
+    NewGeneration();
 }
 
 BodyFile Inet::TakeBody() {
@@ -220,13 +255,30 @@ void Inet::CheckSilence() {
         silence_.start(TimerMs(limitMs - silentMs + 1));
         return;
     }
-    multi_.Remove(easy_.get());
+    OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
+    // An end that the other thread reported meanwhile is dropped.
+    NewGeneration();
     std::snprintf(errorBuffer_, sizeof errorBuffer_, "No data received for more than %d s",
                   requestTimeout_);
-    Finish(CURLE_OPERATION_TIMEDOUT);
+    Complete(CURLE_OPERATION_TIMEDOUT);
 }
 
 void Inet::Finish(CURLcode result) {
+    if (SharesThreadWithMulti()) {
+        Complete(result);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = CurrentGeneration(), result] {
+            if (generation == CurrentGeneration()) {
+                Complete(result);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Inet::Complete(CURLcode result) {
     silence_.stop();
     if (result != CURLE_OK) {
         Fail(result);
@@ -234,21 +286,22 @@ void Inet::Finish(CURLcode result) {
     }
     // Complete once the body is on its way to the disk; until then the
     // transfer is still executing, and a Cancel drops the body.
-    writer_.Finish(this, [this, generation = generation_](BodyFile body, const QString& errorText) {
-        if (generation != generation_) {
-            return;
-        }
-        if (!errorText.isEmpty()) {
-            bodyRefused_ = CURLE_WRITE_ERROR;
-            writeError_ = errorText;
-            Fail(CURLE_WRITE_ERROR);
-            return;
-        }
-        executing_ = false;
-        body_ = std::move(body);
-        Report(8);
-        Report(12);
-    });
+    writer_.Finish(
+        this, [this, generation = CurrentGeneration()](BodyFile body, const QString& errorText) {
+            if (generation != CurrentGeneration()) {
+                return;
+            }
+            if (!errorText.isEmpty()) {
+                bodyRefused_ = CURLE_WRITE_ERROR;
+                writeError_ = errorText;
+                Fail(CURLE_WRITE_ERROR);
+                return;
+            }
+            executing_ = false;
+            body_ = std::move(body);
+            Report(8);
+            Report(12);
+        });
 }
 
 void Inet::Fail(CURLcode result) {
@@ -272,22 +325,34 @@ void Inet::Fail(CURLcode result) {
     Report(11);
 }
 
+std::uint64_t Inet::CurrentGeneration() {
+    const std::lock_guard lock(statesMutex_);
+    return generation_;
+}
+
 void Inet::Report(int state) {
-    // Called inside libcurl (or right after it): record now, deliver later.
-    const bool idle = pendingStates_.empty() && !delivering_;
-    pendingStates_.push_back(state);
+    // Called inside libcurl (or right after it), maybe on the multi handle's
+    // thread: record now, deliver later on this object's own.
+    std::uint64_t generation = 0;
+    bool idle = false;
+    {
+        const std::lock_guard lock(statesMutex_);
+        idle = pendingStates_.empty() && !delivering_;
+        pendingStates_.push_back(state);
+        generation = generation_;
+    }
     if (idle) {
-        ScheduleDelivery();
+        ScheduleDelivery(generation);
     }
 }
 
-void Inet::ScheduleDelivery() {
+void Inet::ScheduleDelivery(std::uint64_t generation) {
     QMetaObject::invokeMethod(
-        this, [this, generation = generation_] { DeliverStates(generation); },
-        Qt::QueuedConnection);
+        this, [this, generation] { DeliverStates(generation); }, Qt::QueuedConnection);
 }
 
 void Inet::DeliverStates(std::uint64_t generation) {
+    std::unique_lock lock(statesMutex_);
     if (generation != generation_ || delivering_) {
         return;
     }
@@ -297,11 +362,16 @@ void Inet::DeliverStates(std::uint64_t generation) {
     while (!pendingStates_.empty() && generation == generation_) {
         const int state = pendingStates_.front();
         pendingStates_.pop_front();
+        lock.unlock();
         emit StateChanged(index_, state);
+        lock.lock();
     }
     delivering_ = false;
-    if (!pendingStates_.empty()) {
-        ScheduleDelivery();  // states of a request started by a handler
+    const bool more = !pendingStates_.empty();
+    const std::uint64_t current = generation_;
+    lock.unlock();
+    if (more) {
+        ScheduleDelivery(current);  // states of a request started by a handler
     }
 }
 

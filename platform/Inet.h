@@ -5,9 +5,12 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/BodyFile.h"
@@ -111,9 +114,18 @@ class Inet : public QObject {
     static int OnRequestReady(void* self, char* primaryIp, char* localIp, int primaryPort,
                               int localPort);
     void Report(int state);
-    void ScheduleDelivery();
+    void ScheduleDelivery(std::uint64_t generation);
+    // The transfer ended in libcurl, on the multi handle's thread; Complete
+    // goes on with it on this object's thread.
     void Finish(CURLcode result);
+    void Complete(CURLcode result);
     void Fail(CURLcode result);
+    bool SharesThreadWithMulti() const;
+    // Runs `work` on the multi handle's thread: at once when that is this
+    // one, else queued there, waiting for it when `wait`.
+    void OnMultiThread(const std::function<void()>& work, bool wait);
+    void NewGeneration();
+    std::uint64_t CurrentGeneration();
     void CheckSilence();
     void DeliverStates(std::uint64_t generation);
 
@@ -144,9 +156,9 @@ class Inet : public QObject {
     bool resendRefused_ = false;
     // The silence time-out: the tick of the last body byte (or of Execute)
     // and a timer that looks at it when the limit may have passed.
-    std::uint32_t heardTick_ = 0;
+    std::atomic<std::uint32_t> heardTick_{0};
     QTimer silence_;
-    qint64 received_ = 0;
+    std::atomic<qint64> received_{0};
     QByteArray header_;
     PartWriter writer_;
     BodyFile body_;
@@ -156,6 +168,8 @@ class Inet : public QObject {
 
     // States recorded inside libcurl, delivered by one queued call; a new
     // Execute or a Cancel bumps the generation and so drops what is pending.
+    // The multi handle may run on another thread: these are shared with it.
+    std::mutex statesMutex_;
     std::uint64_t generation_ = 0;
     std::deque<int> pendingStates_;
     bool delivering_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/CurlThreads.h"
 #include "platform/EventLoop.h"
 #include "platform/Inet.h"
 #include "storage/SettingsFile.h"
@@ -36,6 +37,21 @@ void Size(std::vector<T>& array, int count) {
 TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
                                const platform::RowList& linkOrigins, const QString& partFolder,
                                TickSource ticks, QObject* parent)
+    : TransferEngine(
+          settings, [&multi](int) -> platform::CurlMulti& { return multi; }, linkOrigins,
+          partFolder, std::move(ticks), parent) {}
+
+TransferEngine::TransferEngine(const storage::SettingsFile& settings,
+                               const platform::CurlThreads& threads,
+                               const platform::RowList& linkOrigins, const QString& partFolder,
+                               TickSource ticks, QObject* parent)
+    : TransferEngine(
+          settings, [&threads](int index) -> platform::CurlMulti& { return threads.Multi(index); },
+          linkOrigins, partFolder, std::move(ticks), parent) {}
+
+TransferEngine::TransferEngine(const storage::SettingsFile& settings, const MultiFor& multiFor,
+                               const platform::RowList& linkOrigins, const QString& partFolder,
+                               TickSource ticks, QObject* parent)
     : QObject(parent),
       SlotCount(SlotCountFrom(settings.ReadIni("CONNECTION", "NUM", "16"))),
       settings_(settings),
@@ -56,8 +72,8 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, platform::
     // Element 0 is the template: configured and reset with the slots, it
     // never carries a transfer.
     for (int index = 0; index <= SlotCount; ++index) {
-        auto& inet =
-            inets_.emplace_back(std::make_unique<platform::Inet>(multi, index, partFolder));
+        auto& inet = inets_.emplace_back(
+            std::make_unique<platform::Inet>(multiFor(index), index, partFolder));
         connect(inet.get(), &platform::Inet::StateChanged, this,
                 &TransferEngine::Inet_StateChanged);
     }

@@ -14,6 +14,7 @@
 
 namespace platform {
 class CurlMulti;
+class CurlThreads;
 class Inet;
 class RowList;
 }  // namespace platform
@@ -67,6 +68,11 @@ class TransferEngine : public QObject {
     TransferEngine(const storage::SettingsFile& settings, platform::CurlMulti& multi,
                    const platform::RowList& linkOrigins, const QString& partFolder,
                    TickSource ticks = &platform::GetTickCount, QObject* parent = nullptr);
+    // The same with the slots' transfers spread over the threads' multi
+    // handles, slot by slot; the engine itself stays on its own thread.
+    TransferEngine(const storage::SettingsFile& settings, const platform::CurlThreads& threads,
+                   const platform::RowList& linkOrigins, const QString& partFolder,
+                   TickSource ticks = &platform::GetTickCount, QObject* parent = nullptr);
     ~TransferEngine() override;
 
     const qint16 SlotCount;
@@ -105,6 +111,11 @@ class TransferEngine : public QObject {
     const platform::Inet& Inet(int index) const { return *inets_.at(index); }
 
   private:
+    using MultiFor = std::function<platform::CurlMulti&(int index)>;
+    TransferEngine(const storage::SettingsFile& settings, const MultiFor& multiFor,
+                   const platform::RowList& linkOrigins, const QString& partFolder,
+                   TickSource ticks, QObject* parent);
+
     void Inet_StateChanged(int index, int state);
     void OnConnecting(int index);
     void OnError(int index);

@@ -22,6 +22,7 @@
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "platform/CurlMulti.h"
+#include "platform/CurlThreads.h"
 #include "platform/EventLoop.h"
 
 using platform::CurlMulti;
@@ -33,13 +34,17 @@ namespace {
 
 constexpr char kHeaders[] = "REFERER: http://ref.example/page\r\nUSER_AGENT: ぴこみけ\r\n\r\n";
 
-// One slot with what it reported; its bodies go to a folder of its own.
+// One slot with what it reported; its bodies go to a folder of its own
+// unless it is given one.
 struct Slot {
     TempFolder folder;
+    QString partFolder;
     Inet inet;
     std::vector<int> states;
 
-    Slot(CurlMulti& multi, int index) : inet(multi, index, folder.File("parts")) {
+    Slot(CurlMulti& multi, int index, const QString& parts = {})
+        : partFolder(parts.isEmpty() ? folder.File("parts") : parts),
+          inet(multi, index, partFolder) {
         QObject::connect(&inet, &Inet::StateChanged, [this, index](int reported, int state) {
             EXPECT_EQ(reported, index);
             states.push_back(state);
@@ -51,7 +56,7 @@ struct Slot {
         inet.Execute(url, "GET", {}, kHeaders);
         return WaitUntil([this] { return Ended(); }, timeoutMs);
     }
-    QStringList PartFiles() const { return QDir(folder.File("parts")).entryList(QDir::Files); }
+    QStringList PartFiles() const { return QDir(partFolder).entryList(QDir::Files); }
     QByteArray ReadBody(std::vector<int>* pieces = nullptr) {
         QByteArray body;
         for (;;) {
@@ -67,7 +72,10 @@ struct Slot {
     }
 };
 
-class InetTest : public testing::Test {
+// Every case runs twice: with the multi handle on the test's own thread, and
+// on a thread of its own as the transfer engine runs it, where libcurl's
+// callbacks run there and the states still arrive here.
+class InetTest : public testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         server.Server().Get("/bytes/(\\d+)",
@@ -120,12 +128,19 @@ class InetTest : public testing::Test {
     }
 
     TestHttpServer server;
-    CurlMulti multi;
+    std::unique_ptr<platform::CurlThreads> threads =
+        GetParam() ? std::make_unique<platform::CurlThreads>(1) : nullptr;
+    CurlMulti ownMulti;
+    CurlMulti& multi = GetParam() ? threads->Multi(0) : ownMulti;
 };
 
 }  // namespace
 
-TEST_F(InetTest, ReportsStatesInOrderAndSkipsResolvingOnAReusedConnection) {
+INSTANTIATE_TEST_SUITE_P(Inet, InetTest, testing::Bool(), [](const auto& info) {
+    return info.param ? "MultiOnItsOwnThread" : "MultiOnThisThread";
+});
+
+TEST_P(InetTest, ReportsStatesInOrderAndSkipsResolvingOnAReusedConnection) {
     Slot slot(multi, 3);
     ASSERT_TRUE(slot.Run(server.Url("/bytes/10")));
     EXPECT_EQ(slot.states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 12}));
@@ -134,7 +149,7 @@ TEST_F(InetTest, ReportsStatesInOrderAndSkipsResolvingOnAReusedConnection) {
     EXPECT_EQ(slot.states, (std::vector<int>{3, 4, 5, 6, 7, 8, 12}));
 }
 
-TEST_F(InetTest, HandsTheBodyOverInPiecesOfAtMost1024Bytes) {
+TEST_P(InetTest, HandsTheBodyOverInPiecesOfAtMost1024Bytes) {
     Slot slot(multi, 1);
     struct Case {
         int size;
@@ -154,7 +169,7 @@ TEST_F(InetTest, HandsTheBodyOverInPiecesOfAtMost1024Bytes) {
     }
 }
 
-TEST_F(InetTest, HeaderTextIsTheFinalResponseWithItsStatusLine) {
+TEST_P(InetTest, HeaderTextIsTheFinalResponseWithItsStatusLine) {
     Slot slot(multi, 1);
     ASSERT_TRUE(slot.Run(server.Url("/moved")));
     const QString header = slot.inet.GetHeader();
@@ -174,14 +189,14 @@ TEST_F(InetTest, HeaderTextIsTheFinalResponseWithItsStatusLine) {
     EXPECT_EQ(exact.ReadBody(), "abc");
 }
 
-TEST_F(InetTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
+TEST_P(InetTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
     Slot slot(multi, 1);
     ASSERT_TRUE(slot.Run(server.Url("/echo")));
     EXPECT_EQ(QString::fromUtf8(slot.ReadBody()),
               QStringLiteral("http://ref.example/page|ぴこみけ|ぴこみけ"));
 }
 
-TEST_F(InetTest, ErrorsEndInState11WithCodeAndText) {
+TEST_P(InetTest, ErrorsEndInState11WithCodeAndText) {
     TestHttpServer closed;
     closed.Start();
     const QString refused = closed.Url("/x");
@@ -200,7 +215,7 @@ TEST_F(InetTest, ErrorsEndInState11WithCodeAndText) {
     EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty());
 }
 
-TEST_F(InetTest, TheRequestTimeOutIsSilenceSoABodyThatKeepsComingIsNeverCutOff) {
+TEST_P(InetTest, TheRequestTimeOutIsSilenceSoABodyThatKeepsComingIsNeverCutOff) {
     Slot slot(multi, 1);
     slot.inet.SetRequestTimeout(1);
     ASSERT_TRUE(slot.Run(server.Url("/trickle")));
@@ -208,7 +223,7 @@ TEST_F(InetTest, TheRequestTimeOutIsSilenceSoABodyThatKeepsComingIsNeverCutOff) 
     EXPECT_EQ(slot.ReadBody(), QByteArray("drip").repeated(25));
 }
 
-TEST_F(InetTest, CancelStopsASlowBodyAndSilencesTheSlot) {
+TEST_P(InetTest, CancelStopsASlowBodyAndSilencesTheSlot) {
     Slot slot(multi, 4);
     slot.inet.Execute(server.Url("/slow"), "GET", {}, kHeaders);
     ASSERT_TRUE(WaitUntil([&] { return !slot.states.empty() && slot.states.back() >= 7; }, 10000));
@@ -223,7 +238,7 @@ TEST_F(InetTest, CancelStopsASlowBodyAndSilencesTheSlot) {
     EXPECT_EQ(slot.ReadBody(), "abc");
 }
 
-TEST_F(InetTest, RefusesRequestsItCannotStart) {
+TEST_P(InetTest, RefusesRequestsItCannotStart) {
     Slot slot(multi, 1);
     for (const char* url :
          {"ftp://127.0.0.1/x", "file:///etc/passwd", "javascript:alert(1)", "", "http://"}) {
@@ -236,7 +251,7 @@ TEST_F(InetTest, RefusesRequestsItCannotStart) {
     EXPECT_TRUE(slot.states.empty());
 }
 
-TEST_F(InetTest, RedirectsToOtherSchemesFail) {
+TEST_P(InetTest, RedirectsToOtherSchemesFail) {
     TestHttpServer evil;
     evil.Server().Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("file:///etc/passwd");
@@ -249,7 +264,7 @@ TEST_F(InetTest, RedirectsToOtherSchemesFail) {
     EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
-TEST_F(InetTest, TenRedirectsAreFollowedAndAnEleventhFails) {
+TEST_P(InetTest, TenRedirectsAreFollowedAndAnEleventhFails) {
     TestHttpServer hops;
     hops.Server().Get(R"(/hop/(\d+))",
                       [](const httplib::Request& request, httplib::Response& response) {
@@ -272,7 +287,7 @@ TEST_F(InetTest, TenRedirectsAreFollowedAndAnEleventhFails) {
     EXPECT_EQ(eleven.inet.ResponseCode(), int(CURLE_TOO_MANY_REDIRECTS));
 }
 
-TEST_F(InetTest, NamedOrEnvironmentProxyReceivesTheAbsoluteAddress) {
+TEST_P(InetTest, NamedOrEnvironmentProxyReceivesTheAbsoluteAddress) {
     TestHttpServer proxy;
     std::mutex mutex;
     std::string seenTarget;
@@ -307,7 +322,7 @@ TEST_F(InetTest, NamedOrEnvironmentProxyReceivesTheAbsoluteAddress) {
     EXPECT_EQ(seenTarget, "http://env.example.invalid/b.jpg");
 }
 
-TEST_F(InetTest, SixteenTransfersToOneHostRunAtOnce) {
+TEST_P(InetTest, SixteenTransfersToOneHostRunAtOnce) {
     TestHttpServer host;
     std::atomic<int> open{0};
     std::atomic<int> most{0};
@@ -341,7 +356,7 @@ TEST_F(InetTest, SixteenTransfersToOneHostRunAtOnce) {
     }
 }
 
-TEST_F(InetTest, HostileServersEndInState11WithTheirFault) {
+TEST_P(InetTest, HostileServersEndInState11WithTheirFault) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     const struct {
         const char* fault;
@@ -379,7 +394,7 @@ TEST_F(InetTest, HostileServersEndInState11WithTheirFault) {
     }
 }
 
-TEST_F(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
+TEST_P(InetTest, ABodyPastTheSizeLimitEndsInState11AndIsDropped) {
     Slot slot(multi, 1);
     EXPECT_EQ(slot.inet.MaxBodySize(), qint64(64) * 1024 * 1024 * 1024);
     slot.inet.SetMaxBodySize(1000);
@@ -434,7 +449,7 @@ void KeepAlive(CurlMulti& multi, KeepAliveServer& server, int count) {
 // libcurl sends a request again when the kept-alive connection it reused dies
 // under it; that happens once per transfer at most. A followed redirect is a
 // new request, not a re-send (TenRedirectsAreFollowedAndAnEleventhFails).
-TEST_F(InetTest, ARequestWhoseReusedConnectionDiesIsSentOnceMoreAndNoMore) {
+TEST_P(InetTest, ARequestWhoseReusedConnectionDiesIsSentOnceMoreAndNoMore) {
     for (const auto drop : {KeepAliveServer::Drop::Close, KeepAliveServer::Drop::Reset}) {
         const char* how = drop == KeepAliveServer::Drop::Close ? "closed" : "reset";
         {
@@ -465,7 +480,7 @@ TEST_F(InetTest, ARequestWhoseReusedConnectionDiesIsSentOnceMoreAndNoMore) {
 
 // The body goes to its part file as it arrives: a child process whose
 // address space is far smaller than the body receives it whole.
-TEST_F(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
+TEST_P(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
 #endif
@@ -504,8 +519,11 @@ TEST_F(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
             std::free(whole);
             _exit(6);
         }
+        // Threads of the parent do not live on in the child: it makes its own.
+        const std::unique_ptr<platform::CurlThreads> childThreads =
+            GetParam() ? std::make_unique<platform::CurlThreads>(1) : nullptr;
         CurlMulti childMulti;
-        Slot slot(childMulti, 1);
+        Slot slot(childThreads ? childThreads->Multi(0) : childMulti, 1);
         if (!slot.Run(address, 60000) || slot.states.back() != 12 ||
             slot.inet.Body().Size() != qint64(kBody)) {
             _exit(3);
@@ -537,7 +555,7 @@ TEST_F(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
         << "2, 6: no limit that bites, 3: not received whole, 4, 5: not intact";
 }
 
-TEST_F(InetTest, ABodyCutOffMidwayEndsInState11AndLeavesNoPartFile) {
+TEST_P(InetTest, ABodyCutOffMidwayEndsInState11AndLeavesNoPartFile) {
     // Past a few buffers, so writes are under way in the background.
     ScriptedServer cut(
         "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\n\r\n" + std::string(2000000, 'c'),
@@ -550,12 +568,16 @@ TEST_F(InetTest, ABodyCutOffMidwayEndsInState11AndLeavesNoPartFile) {
     EXPECT_EQ(slot.PartFiles(), QStringList());
 }
 
-TEST_F(InetTest, AFullDiskEndsTheTransferInState11AndRemovesItsPartFile) {
-    Slot slot(multi, 1);
-    const PrivateTmpfs small(slot.folder.File("parts"), 256);
+TEST_P(InetTest, AFullDiskEndsTheTransferInState11AndRemovesItsPartFile) {
+    const TempFolder folder;
+    const PrivateTmpfs small(folder.File("parts"), 256);
     if (!small.Mounted()) {
         GTEST_SKIP() << "mounting a private tmpfs needs root";
     }
+    // A thread started before the mount would not see it.
+    const std::unique_ptr<platform::CurlThreads> after =
+        GetParam() ? std::make_unique<platform::CurlThreads>(1) : nullptr;
+    Slot slot(after ? after->Multi(0) : multi, 1, folder.File("parts"));
     ASSERT_TRUE(slot.Run(server.Url("/bytes/1000000")));
     EXPECT_EQ(slot.states.back(), 11);
     EXPECT_EQ(slot.inet.ResponseCode(), int(CURLE_WRITE_ERROR));

@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "platform/CurlMulti.h"
+#include "platform/CurlThreads.h"
 #include "platform/EventLoop.h"
 #include "platform/Inet.h"
 #include "platform/RowList.h"
@@ -108,6 +109,15 @@ class EngineTest : public testing::Test {
         ASSERT_TRUE(settings.WriteIni(section, key, value));
     }
 
+    // The engine with its slots' transfers on `count` threads, as the
+    // program runs it.
+    transfer::TransferEngine& LoadOnThreads(int count) {
+        threads = std::make_unique<platform::CurlThreads>(count);
+        engine =
+            std::make_unique<transfer::TransferEngine>(settings, *threads, origins, PartFolder());
+        return *engine;
+    }
+
     transfer::TransferEngine& Load(
         transfer::TransferEngine::TickSource ticks = &platform::GetTickCount) {
         engine = std::make_unique<transfer::TransferEngine>(settings, multi, origins, PartFolder(),
@@ -178,6 +188,7 @@ class EngineTest : public testing::Test {
     std::atomic<std::chrono::steady_clock::time_point> lastPiece{};
     TestHttpServer server;
     platform::CurlMulti multi;
+    std::unique_ptr<platform::CurlThreads> threads;
     std::unique_ptr<transfer::TransferEngine> engine;
 };
 

@@ -187,3 +187,35 @@ TEST_F(EngineTest, EngineInitDuringABodyDropsItsPartFile) {
     ASSERT_EQ(Collect(), 1);
     EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
 }
+
+// As the program runs the engine: the transfers on threads of their own,
+// the states and results still in order on the engine's thread, and a reset
+// in the middle of bodies leaves nothing behind.
+TEST_F(EngineTest, SlotsOnTransferThreadsHandOverWholeBodiesAndResetCleanly) {
+    LoadOnThreads(4);
+    std::map<QString, QByteArray> expected;
+    for (int seed = 0; seed < 16; ++seed) {
+        const QString address = server.Url("/bytes/600000?seed=" + std::to_string(seed));
+        expected[address] = Body(600000, seed);
+        ASSERT_EQ(engine->RequestURL(address), seed + 1);
+    }
+    std::set<int> handedOut;
+    for (int i = 0; i < 16; ++i) {
+        handedOut.insert(Collect());
+        EXPECT_EQ(engine->TGdata.ReadAll(), expected[engine->TGurl]) << engine->TGurl.toStdString();
+    }
+    EXPECT_EQ(handedOut.size(), 16u);
+    EXPECT_EQ(engine->GetRequestDATA(), -2);
+    EXPECT_EQ(PartFiles(), QStringList());
+
+    for (int slot = 1; slot <= 4; ++slot) {
+        ASSERT_EQ(engine->RequestURL(server.Url("/trickle/20?stall=2")), slot);
+    }
+    ASSERT_TRUE(platform::WaitUntil([&] { return PartFiles().size() == 4; }, 20000));
+    EXPECT_TRUE(engine->EngineInit());
+    EXPECT_EQ(PartFiles(), QStringList());
+    EXPECT_EQ(engine->GetRequestDATA(), -2);
+    ASSERT_EQ(engine->RequestURL(Bytes(3000)), 1);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
+}
