@@ -32,7 +32,9 @@ class InetError : public std::runtime_error {
     int number_;
 };
 
-// One HTTP transfer slot on the shared multi handle. Execute starts a GET and
+// One HTTP transfer slot on a multi handle, which may run on another thread
+// (CurlThreads): libcurl's callbacks then run there, and everything else,
+// the states included, on this object's thread. Execute starts a GET and
 // returns at once; progress arrives as StateChanged(index, state), always from
 // the event loop and never while libcurl is running:
 //   1, 2 resolving, resolved;  3 connecting;  4 connected;
