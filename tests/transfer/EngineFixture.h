@@ -112,6 +112,7 @@ class EngineTest : public testing::Test {
     // The engine with its slots' transfers on `count` threads, as the
     // program runs it.
     transfer::TransferEngine& LoadOnThreads(int count) {
+        engine.reset();  // its slots may be on the threads replaced here
         threads = std::make_unique<platform::CurlThreads>(count);
         engine =
             std::make_unique<transfer::TransferEngine>(settings, *threads, origins, PartFolder());

@@ -157,65 +157,44 @@ TEST_F(EngineTest, EveryStateShowsInTheFirstLabelAndOnlyThere) {
     EXPECT_EQ(Label(12, Column::StateLabel).text, "Sock12:(NONE)");
 }
 
-TEST_F(EngineTest, SlotsReadTheirBodiesNestedInsideEachOtherWithoutMixingThem) {
-    Load();
-    std::map<QString, QByteArray> expected;
-    for (int seed = 0; seed < 16; ++seed) {
-        const QString address = server.Url("/bytes/40000?seed=" + std::to_string(seed));
-        expected[address] = Body(40000, seed);
-        ASSERT_EQ(engine->RequestURL(address), seed + 1);
+// On the engine's own thread or on transfer threads, as the program runs
+// it: sixteen bodies at once, none mixed with another, each handed over
+// whole and its part file gone once it is let go.
+TEST_F(EngineTest, SlotsHandOverWholeBodiesWithoutMixingThem) {
+    for (const int threadCount : {0, 4}) {
+        threadCount == 0 ? Load() : LoadOnThreads(threadCount);
+        std::map<QString, QByteArray> expected;
+        for (int seed = 0; seed < 16; ++seed) {
+            const QString address = server.Url("/bytes/600000?seed=" + std::to_string(seed));
+            expected[address] = Body(600000, seed);
+            ASSERT_EQ(engine->RequestURL(address), seed + 1);
+        }
+        std::set<int> handedOver;
+        for (int i = 0; i < 16; ++i) {
+            handedOver.insert(Collect());
+            EXPECT_EQ(engine->TGdata.ReadAll(), expected[engine->TGurl])
+                << engine->TGurl.toStdString() << " on " << threadCount << " threads";
+        }
+        EXPECT_EQ(handedOver.size(), 16u);
+        EXPECT_EQ(engine->GetRequestDATA(), -2);
+        EXPECT_EQ(PartFiles(), QStringList());
     }
-    std::set<int> handedOver;
-    for (int i = 0; i < 16; ++i) {
-        handedOver.insert(Collect());
-        EXPECT_EQ(engine->TGdata.ReadAll(), expected[engine->TGurl]) << engine->TGurl.toStdString();
-    }
-    EXPECT_EQ(handedOver.size(), 16u);
-    EXPECT_EQ(engine->GetRequestDATA(), -2);
 }
 
-TEST_F(EngineTest, EngineInitDuringABodyDropsItsPartFile) {
-    Load();
-    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/20?stall=2")), 1);
-    ASSERT_TRUE(platform::WaitUntil([&] { return !PartFiles().isEmpty(); }, 20000));
-    EXPECT_TRUE(engine->EngineInit());
-    EXPECT_EQ(Status(1), 0);
-    EXPECT_EQ(PartFiles(), QStringList());
-    EXPECT_EQ(engine->GetRequestDATA(), -2);
+TEST_F(EngineTest, EngineInitDuringBodiesDropsTheirPartFilesAndTheSlotsWorkOn) {
+    for (const int threadCount : {0, 4}) {
+        threadCount == 0 ? Load() : LoadOnThreads(threadCount);
+        for (int slot = 1; slot <= 4; ++slot) {
+            ASSERT_EQ(engine->RequestURL(server.Url("/trickle/20?stall=2")), slot);
+        }
+        ASSERT_TRUE(platform::WaitUntil([&] { return PartFiles().size() == 4; }, 20000));
+        EXPECT_TRUE(engine->EngineInit());
+        EXPECT_EQ(Status(1), 0);
+        EXPECT_EQ(PartFiles(), QStringList()) << threadCount << " threads";
+        EXPECT_EQ(engine->GetRequestDATA(), -2);
 
-    ASSERT_EQ(engine->RequestURL(Bytes(3000)), 1);
-    ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
-}
-
-// As the program runs the engine: the transfers on threads of their own,
-// the states and results still in order on the engine's thread, and a reset
-// in the middle of bodies leaves nothing behind.
-TEST_F(EngineTest, SlotsOnTransferThreadsHandOverWholeBodiesAndResetCleanly) {
-    LoadOnThreads(4);
-    std::map<QString, QByteArray> expected;
-    for (int seed = 0; seed < 16; ++seed) {
-        const QString address = server.Url("/bytes/600000?seed=" + std::to_string(seed));
-        expected[address] = Body(600000, seed);
-        ASSERT_EQ(engine->RequestURL(address), seed + 1);
+        ASSERT_EQ(engine->RequestURL(Bytes(3000)), 1);
+        ASSERT_EQ(Collect(), 1);
+        EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
     }
-    std::set<int> handedOut;
-    for (int i = 0; i < 16; ++i) {
-        handedOut.insert(Collect());
-        EXPECT_EQ(engine->TGdata.ReadAll(), expected[engine->TGurl]) << engine->TGurl.toStdString();
-    }
-    EXPECT_EQ(handedOut.size(), 16u);
-    EXPECT_EQ(engine->GetRequestDATA(), -2);
-    EXPECT_EQ(PartFiles(), QStringList());
-
-    for (int slot = 1; slot <= 4; ++slot) {
-        ASSERT_EQ(engine->RequestURL(server.Url("/trickle/20?stall=2")), slot);
-    }
-    ASSERT_TRUE(platform::WaitUntil([&] { return PartFiles().size() == 4; }, 20000));
-    EXPECT_TRUE(engine->EngineInit());
-    EXPECT_EQ(PartFiles(), QStringList());
-    EXPECT_EQ(engine->GetRequestDATA(), -2);
-    ASSERT_EQ(engine->RequestURL(Bytes(3000)), 1);
-    ASSERT_EQ(Collect(), 1);
-    EXPECT_EQ(engine->TGdata.ReadAll(), Body(3000));
 }
