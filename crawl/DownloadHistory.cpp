@@ -9,6 +9,7 @@
 
 #include "platform/LocaleText.h"
 #include "storage/AppFolder.h"
+#include "storage/TextLines.h"
 
 namespace crawl {
 
@@ -25,8 +26,7 @@ void AddLine(SubstringSet::Builder& builder, QByteArrayView bytes) {
 
 // Gives every line of the file to `builder`, reading a piece at a time: the
 // whole file as bytes beside its decoded lines would raise the peak memory
-// by half. CR LF and a bare LF end a line; a last line without one is a line
-// too.
+// by half.
 bool AddLines(const QString& path, SubstringSet::Builder& builder) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -49,15 +49,17 @@ bool AddLines(const QString& path, SubstringSet::Builder& builder) {
         }
         held += n;
         const QByteArrayView bytes(piece.constData(), held);
+        // A line without its end yet waits for the next piece, unless the
+        // file ends with it.
         qsizetype begin = 0;
-        for (qsizetype lf; (lf = bytes.indexOf('\n', begin)) >= 0; begin = lf + 1) {
-            const qsizetype end = lf > begin && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-            AddLine(builder, bytes.sliced(begin, end - begin));
+        for (const storage::LineSpan& span : storage::SplitLineSpans(bytes)) {
+            const bool ended = span.next > span.end;
+            if (ended || n == 0) {
+                AddLine(builder, bytes.sliced(span.begin, span.end - span.begin));
+                begin = span.next;
+            }
         }
         if (n == 0) {
-            if (begin < held) {
-                AddLine(builder, bytes.sliced(begin));
-            }
             break;
         }
         std::memmove(piece.data(), piece.data() + begin, std::size_t(held - begin));

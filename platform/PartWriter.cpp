@@ -21,8 +21,7 @@ namespace {
 // files, and what a killed run left there is removed at the next start.
 std::atomic<unsigned long long> partNumber{0};
 
-// The threads that write full buffers. A write at an explicit offset needs
-// no order among the writes of one file.
+// The threads that write full buffers, each file's in turn.
 class WriterPool : public QThreadPool {
   public:
     WriterPool() {
@@ -42,6 +41,11 @@ QThreadPool& Writers() {
         owner = ::getpid();
     }
     return *pool;
+}
+
+QString WriteErrorText(const QString& path, int number) {
+    return QStringLiteral("Cannot write the body to %1: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(number)));
 }
 
 // 0, or the errno of the failed write.
@@ -197,8 +201,7 @@ void PartWriter::Complete(const Queued& end, int failure) {
     const BodyFile body(end.path, end.offset);
     QString errorText;
     if (failure != 0) {
-        errorText = QStringLiteral("Cannot write the body to %1: %2")
-                        .arg(end.path, QString::fromLocal8Bit(std::strerror(failure)));
+        errorText = WriteErrorText(end.path, failure);
     }
     if (!end.context) {
         end.finished(body, errorText);
@@ -220,9 +223,7 @@ int PartWriter::BackgroundFailure() {
 }
 
 bool PartWriter::Fail(int number) {
-    errorText_ =
-        QStringLiteral("Cannot write the body to %1: %2")
-            .arg(path_.isEmpty() ? folder_ : path_, QString::fromLocal8Bit(std::strerror(number)));
+    errorText_ = WriteErrorText(path_.isEmpty() ? folder_ : path_, number);
     DropFile();
     return false;
 }

@@ -91,6 +91,16 @@ bool Fail(QString* error, int number) {
     return false;
 }
 
+// The permissions of the regular file at `target`, which a file that replaces
+// it keeps; nothing when there is none.
+std::optional<mode_t> ReplacedMode(const QByteArray& target) {
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        return old.st_mode & 07777;
+    }
+    return std::nullopt;
+}
+
 // A new file beside a target that is renamed over it once it is complete.
 // Its name is hidden and made afresh: what stands under that name (a stale
 // part, a planted link) is removed, never written through. A file that is
@@ -108,9 +118,8 @@ class Replacement {
             failure_ = errno;
             return;
         }
-        struct stat old {};
-        if (::stat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-            ::fchmod(fd_, old.st_mode & 07777);
+        if (const auto mode = ReplacedMode(target_)) {
+            ::fchmod(fd_, *mode);
         }
     }
     ~Replacement() {
@@ -213,9 +222,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool MoveFileInto(const QString& from, const QString& to, QString* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    struct stat old {};
-    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::chmod(source.constData(), old.st_mode & 07777);
+    if (const auto mode = ReplacedMode(target)) {
+        ::chmod(source.constData(), *mode);
     }
     if (::rename(source.constData(), target.constData()) == 0) {
         return true;
