@@ -268,9 +268,27 @@ void Inet::Finish(CURLcode result) {
         Complete(result);
         return;
     }
+    const std::uint64_t generation = CurrentGeneration();
+    if (result == CURLE_OK) {
+        // The last bytes go to the disk here, on the receiving thread, so
+        // that this object's thread (which runs the program's logic) does
+        // not write small bodies itself.
+        writer_.Finish(nullptr, [this, generation](BodyFile body, const QString& errorText) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, body = std::move(body), errorText] {
+                    if (generation == CurrentGeneration()) {
+                        silence_.stop();
+                        BodyWritten(body, errorText);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, generation = CurrentGeneration(), result] {
+        [this, generation, result] {
             if (generation == CurrentGeneration()) {
                 Complete(result);
             }
@@ -288,20 +306,23 @@ void Inet::Complete(CURLcode result) {
     // transfer is still executing, and a Cancel drops the body.
     writer_.Finish(
         this, [this, generation = CurrentGeneration()](BodyFile body, const QString& errorText) {
-            if (generation != CurrentGeneration()) {
-                return;
+            if (generation == CurrentGeneration()) {
+                BodyWritten(std::move(body), errorText);
             }
-            if (!errorText.isEmpty()) {
-                bodyRefused_ = CURLE_WRITE_ERROR;
-                writeError_ = errorText;
-                Fail(CURLE_WRITE_ERROR);
-                return;
-            }
-            executing_ = false;
-            body_ = std::move(body);
-            Report(8);
-            Report(12);
         });
+}
+
+void Inet::BodyWritten(BodyFile body, const QString& errorText) {
+    if (!errorText.isEmpty()) {
+        bodyRefused_ = CURLE_WRITE_ERROR;
+        writeError_ = errorText;
+        Fail(CURLE_WRITE_ERROR);
+        return;
+    }
+    executing_ = false;
+    body_ = std::move(body);
+    Report(8);
+    Report(12);
 }
 
 void Inet::Fail(CURLcode result) {
