@@ -4,13 +4,16 @@
 #include "mainwindow/LogLimit.h"
 #include "platform/UserDialogs.h"
 #include "storage/AppFolder.h"
+#include "transfer/StatusRows.h"
 
 namespace mainwindow {
 
 namespace {
 
-// Threads that receive the bodies of the transfer slots, a few slots each.
-constexpr int kTransferThreads = 4;
+// Threads that receive the bodies of the transfer slots: one per slot, so
+// that each slot's transfer is received and written on a core of its own,
+// as with one thread per connection.
+constexpr int kTransferThreads = transfer::StatusRows::kRowCount;
 
 }  // namespace
 
