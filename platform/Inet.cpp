@@ -108,37 +108,20 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     errorBuffer_[0] = '\0';
 
     url_ = url.toUtf8();
-    headers_ = ParseHeaderText(headerText);
-
-    CURL* easy = easy_.get();
-    curl_easy_reset(easy);
-    SetRequestOptions(easy, url_, headers_);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-    if (accessType_ == kNamedProxy && !proxy_.isEmpty()) {
-        proxyUrl_ = proxy_.toUtf8();
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl_.constData());
-    }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Inet::OnSocketOption);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Inet::OnRequestReady);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-
+    proxyUrl_ = accessType_ == kNamedProxy ? proxy_.toUtf8() : QByteArray();
     const auto done = [this](CURLcode result) { Finish(result); };
     if (SharesThreadWithMulti()) {
-        if (!multi_.Add(easy, done)) {
+        SetUpHandle(headerText);
+        if (!multi_.Add(easy_.get(), done)) {
             throw InetError(kErrorCannotStart, "The request could not be started");
         }
     } else {
-        // Options are all set: from here on the handle is the other thread's.
+        // From here on the handle is the other thread's, which also sets it
+        // up: the set-up is a fair part of a small file's cost.
         OnMultiThread(
-            [this, easy, done] {
-                if (!multi_.Add(easy, done)) {
+            [this, headerText, done] {
+                SetUpHandle(headerText);
+                if (!multi_.Add(easy_.get(), done)) {
                     done(CURLE_FAILED_INIT);
                 }
             },
@@ -149,6 +132,27 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
         heardTick_ = GetTickCount();
         silence_.start(TimerMs(qint64(requestTimeout_) * 1000));
     }
+}
+
+void Inet::SetUpHandle(const QString& headerText) {
+    headers_ = ParseHeaderText(headerText);
+    CURL* easy = easy_.get();
+    curl_easy_reset(easy);
+    SetRequestOptions(easy, url_, headers_);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    if (!proxyUrl_.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl_.constData());
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Inet::OnSocketOption);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Inet::OnRequestReady);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 }
 
 void Inet::Cancel() {

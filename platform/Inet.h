@@ -115,6 +115,9 @@ class Inet : public QObject {
     static int OnSocketOption(void* self, curl_socket_t socket, curlsocktype purpose);
     static int OnRequestReady(void* self, char* primaryIp, char* localIp, int primaryPort,
                               int localPort);
+    // Sets the handle up for the request in url_ and proxyUrl_, on the
+    // multi handle's thread.
+    void SetUpHandle(const QString& headerText);
     void Report(int state);
     void ScheduleDelivery(std::uint64_t generation);
     // The transfer ended in libcurl, on the multi handle's thread; Complete
