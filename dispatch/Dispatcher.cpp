@@ -93,6 +93,10 @@ bool Dispatcher::FillFreeSlots(QString& held, QString& heldTitle) {
         if (held.isEmpty()) {
             break;
         }
+        // A request without a free slot would only cost its settings reads.
+        if (!engine_.HasFreeSlot()) {
+            break;
+        }
         const QString address = held.trimmed();
         if (engine_.RequestURL(address) < 1) {
             break;

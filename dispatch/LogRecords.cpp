@@ -14,9 +14,24 @@ QString FormatDuration(qint64 ms, const QLocale& locale) {
 }
 
 bool IsStatus200(const QString& header) {
-    const QString statusLine = header.section("\r\n", 0, 0).section('\n', 0, 0);
-    const QStringList fields = statusLine.split(' ', Qt::SkipEmptyParts);
-    return fields.size() >= 2 && fields[0].startsWith("HTTP/") && fields[1] == "200";
+    // Looked at for every finished transfer: views, no copies.
+    QStringView line(header);
+    if (const qsizetype end = line.indexOf(u'\n'); end >= 0) {
+        line = line.first(end);
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+    bool isHttp = false;
+    bool first = true;
+    for (const QStringView field : line.tokenize(u' ', Qt::SkipEmptyParts)) {
+        if (!first) {
+            return isHttp && field == u"200";
+        }
+        isHttp = field.startsWith(u"HTTP/");
+        first = false;
+    }
+    return false;
 }
 
 int RetryCount(const QString& setting) {

@@ -222,6 +222,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool MoveFileInto(const QString& from, const QString& to, QString* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // Most targets are new: one call moves the file, without a look first.
+    // Else (a file to replace, another file system, no support for the
+    // flag) the ways below.
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0) {
+        return true;
+    }
     if (const auto mode = ReplacedMode(target)) {
         ::chmod(source.constData(), *mode);
     }

@@ -20,8 +20,12 @@ FileIdentity IdentityFrom(const struct stat& info) {
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
+    return IdentityOf(QFile::encodeName(path));
+}
+
+std::optional<FileIdentity> IdentityOf(const QByteArray& encodedPath) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::stat(encodedPath.constData(), &info) != 0) {
         return std::nullopt;
     }
     return IdentityFrom(info);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,8 @@ struct FileIdentity {
 // The identity of what `path` names now (a link followed); nothing when there
 // is no such file or it cannot be looked at.
 std::optional<FileIdentity> IdentityOf(const QString& path);
+// The same, for a path already in the file system's encoding.
+std::optional<FileIdentity> IdentityOf(const QByteArray& encodedPath);
 
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOf(int fd);

@@ -1,5 +1,6 @@
 #include "storage/SettingsFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/EventLoop.h"
@@ -12,23 +13,23 @@ namespace storage {
 
 SettingsFile::SettingsFile(const QString& appFolder, const QString& programName)
     : appFolder_(AppFolderFrom(appFolder)),
-      fileName_(QFileInfo(programName).completeBaseName().toLower() + ".ini") {}
+      fileName_(QFileInfo(programName).completeBaseName().toLower() + ".ini"),
+      encodedPath_(QFile::encodeName(Path())) {}
 
 QString SettingsFile::Path() const {
     return appFolder_ + fileName_;
 }
 
 ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed) const {
-    const QString path = Path();
     // Taken before the read: a change during the read shows at the next call.
-    const std::optional<FileIdentity> identity = IdentityOf(path);
+    const std::optional<FileIdentity> identity = IdentityOf(encodedPath_);
     if (identity && copy_ && copy_->identity == *identity) {
         parsed = copy_->parsed;
         return ReadResult::Read;
     }
     copy_.reset();
     QByteArray text;
-    const ReadResult result = ReadFileBytes(path, text);
+    const ReadResult result = ReadFileBytes(Path(), text);
     if (result == ReadResult::Read) {
         parsed = std::make_shared<const ini::ParsedText>(std::move(text));
         if (identity) {

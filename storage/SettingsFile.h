@@ -55,6 +55,7 @@ class SettingsFile {
 
     QString appFolder_;
     QString fileName_;
+    QByteArray encodedPath_;  // looked at before every read
     WriteFailures writes_;
     mutable std::optional<Copy> copy_;
 };

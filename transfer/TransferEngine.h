@@ -98,6 +98,8 @@ class TransferEngine : public QObject {
     // Places `address` on the lowest free slot and starts its GET; the slot
     // number, or -1 when every slot is taken.
     qint32 RequestURL(const QString& address);
+    // Whether RequestURL would find a free slot now.
+    bool HasFreeSlot() const;
 
     // Hands one held result over into the transfer record and frees its slot
     // (the slot number); else shows the bytes received so far in the byte

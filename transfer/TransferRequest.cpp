@@ -30,6 +30,15 @@ QString TransferEngine::RefererFor(const QString& address) const {
     return referer.isEmpty() ? fallback : referer;
 }
 
+bool TransferEngine::HasFreeSlot() const {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        if (slots_.SlotStatus[slot] == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 qint32 TransferEngine::RequestURL(const QString& address) {
     // Both settings reads yield, so the slot is chosen only after them.
     const QString referer = OneLine(RefererFor(address));

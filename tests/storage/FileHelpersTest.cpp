@@ -16,6 +16,7 @@
 
 using storage::Durability;
 using storage::FileExists;
+using storage::MoveFileInto;
 using storage::ReplaceAll;
 using storage::WriteFileAtomically;
 
@@ -126,6 +127,32 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(QFile::permissions(folder.File("pikomike.ini")),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser);
+}
+
+TEST(MoveFileInto, MovesToANewNameOrOverAFileThatKeepsItsPermissions) {
+    TempFolder folder;
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                       QFileDevice::WriteUser;
+    folder.Write("1.part", "first");
+    ASSERT_TRUE(MoveFileInto(folder.File("1.part"), folder.File("a.jpg")));
+    EXPECT_EQ(folder.Read("a.jpg"), "first");
+
+    ASSERT_TRUE(QFile::setPermissions(folder.File("a.jpg"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    folder.Write("2.part", "second");
+    ASSERT_TRUE(MoveFileInto(folder.File("2.part"), folder.File("a.jpg")));
+    EXPECT_EQ(folder.Read("a.jpg"), "second");
+    EXPECT_EQ(QFile::permissions(folder.File("a.jpg")), owner);
+    EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
+}
+
+TEST(MoveFileInto, AMissingFolderFailsWithTheReasonAndKeepsTheSource) {
+    TempFolder folder;
+    folder.Write("1.part", "body");
+    QString error;
+    EXPECT_FALSE(MoveFileInto(folder.File("1.part"), folder.File("missing/a.jpg"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.Read("1.part"), "body");
 }
 
 // A write that the file-size limit refuses halfway, as a full disk would: a
