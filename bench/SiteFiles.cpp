@@ -69,6 +69,19 @@ QString FirstNames(QStringList names) {
     return names.size() > 3 ? shown + ", ..." : shown;
 }
 
+// Reads a file through once. The first read of freshly written pages costs
+// the kernel extra work (their first use marks them on its lists), which
+// would otherwise fall on whichever tool runs first.
+void ReadThrough(const QString& path, QByteArray& chunk) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    while (file.read(chunk.data(), chunk.size()) > 0) {
+    }
+}
+
 }  // namespace
 
 SiteFiles WriteSiteFiles(const QString& folder, const QString& prefix, const QList<FileSet>& sets) {
@@ -102,6 +115,11 @@ SiteFiles WriteSiteFiles(const QString& folder, const QString& prefix, const QLi
         }
         site.names.append(file.name);
         site.bytes += size;
+    }
+    for (const File& file : files) {
+        if (!file.set->zeros) {
+            ReadThrough(folder + "/" + file.name, chunk);
+        }
     }
     return site;
 }

@@ -23,7 +23,9 @@ struct SiteFiles {
 
 // Writes the files of every set into `folder`, each name starting with
 // `prefix`; the larger sets are spread evenly among the others in the order
-// of the names. Exits the process when a file cannot be written.
+// of the names, then reads each random file through once, so that every
+// tool finds them as a server's files that were read before. Exits the
+// process when a file cannot be written.
 SiteFiles WriteSiteFiles(const QString& folder, const QString& prefix, const QList<FileSet>& sets);
 
 // Writes an HTML page that links every name, relative to the page, under
