@@ -57,8 +57,10 @@ Inet::Inet(CurlMulti& multi, int index, const QString& partFolder, QObject* pare
 
 Inet::~Inet() {
     // Waits for the multi handle's thread: nothing there touches this
-    // transfer afterwards.
-    OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
+    // transfer afterwards. A transfer that is over is no longer there.
+    if (executing_) {
+        OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
+    }
 }
 
 bool Inet::SharesThreadWithMulti() const {
