@@ -3,12 +3,7 @@
 namespace transfer {
 
 QString SockText(int slot, const QString& suffix) {
-    // Built for every state of every transfer, so without a format string.
-    QString text = QStringLiteral("Sock");
-    if (slot >= 0 && slot < 10) {
-        text += u'0';
-    }
-    return text + QString::number(slot) + u':' + suffix;
+    return QStringLiteral("Sock%1:").arg(slot, 2, 10, QChar('0')) + suffix;
 }
 
 StatusRows::StatusRows(QObject* parent) : QObject(parent) {
