@@ -33,6 +33,18 @@ void StatusRows::SetText(int row, Column column, const QString& text) {
     emit LabelChanged(row, column);
 }
 
+void StatusRows::SetState(int row, int state) {
+    if (state < 0 || state >= kKeptStates) {
+        SetText(row, Column::StateLabel, SockText(row, QString::number(state)));
+        return;
+    }
+    QString& text = stateTexts_.at(row - 1)[state];
+    if (text.isNull()) {
+        text = SockText(row, QString::number(state));
+    }
+    SetText(row, Column::StateLabel, text);
+}
+
 void StatusRows::SetColour(int row, Column column, Rgb colour) {
     At(row, column).colour = colour;
     emit LabelChanged(row, column);

@@ -47,6 +47,8 @@ class StatusRows : public QObject {
     void Set(int row, Column column, const QString& text, Rgb colour);
     void SetText(int row, Column column, const QString& text);
     void SetColour(int row, Column column, Rgb colour);
+    // The state label's text for a component state: SockText(row, state).
+    void SetState(int row, int state);
 
   signals:
     void LabelChanged(int row, transfer::Column column);
@@ -55,6 +57,10 @@ class StatusRows : public QObject {
     StatusLabel& At(int row, Column column);
 
     std::array<std::array<StatusLabel, kColumnCount>, kRowCount> rows_;
+    // The state texts made so far: every transfer reports a dozen states, and
+    // the same texts come again and again.
+    static constexpr int kKeptStates = 16;
+    std::array<std::array<QString, kKeptStates>, kRowCount> stateTexts_;
 };
 
 }  // namespace transfer

@@ -13,7 +13,7 @@ QString TransferEngine::ErrorText(int code, const QString& info) {
 
 void TransferEngine::Inet_StateChanged(int index, int state) {
     slots_.InetState[index] = qint16(state);
-    rows_.SetText(index, Column::StateLabel, SockText(index, QString::number(state)));
+    rows_.SetState(index, state);
     switch (state) {
         case 3:
             OnConnecting(index);
