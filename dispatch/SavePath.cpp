@@ -42,13 +42,21 @@ QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& a
     }
     QString path = savePathTemplate;
     path.replace('\\', '/');
-    storage::ReplaceAll(path, "%App%", app);
-    storage::ReplaceAll(path, "%Month%", now.toString("MM"));
-    storage::ReplaceAll(path, "%Day%", now.toString("dd"));
-    storage::ReplaceAll(path, "%Hour%", now.toString("HH"));
-    storage::ReplaceAll(path, "%Min%", now.toString("mm"));
-    storage::ReplaceAll(path, "%Year%", now.toString("yyyy"));
-    storage::ReplaceAll(path, "%Title%", SafeTitle(title));
+    // In this order, each in what the ones before made. A token's text is
+    // made only when the token is there: this runs for every saved file, and
+    // formatting a date costs more than the rest.
+    const auto fill = [&path](const QString& token, const auto& text) {
+        if (path.contains(token)) {
+            storage::ReplaceAll(path, token, text());
+        }
+    };
+    fill("%App%", [&] { return app; });
+    fill("%Month%", [&] { return now.toString("MM"); });
+    fill("%Day%", [&] { return now.toString("dd"); });
+    fill("%Hour%", [&] { return now.toString("HH"); });
+    fill("%Min%", [&] { return now.toString("mm"); });
+    fill("%Year%", [&] { return now.toString("yyyy"); });
+    fill("%Title%", [&] { return SafeTitle(title); });
     return path;
 }
 

@@ -66,6 +66,10 @@ TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
             << c.pattern.toStdString();
     }
     EXPECT_EQ(ExpandSavePathTemplate("%App%\\x", "/", "", kNow), "//x");
+    // A token that an earlier one brings in is expanded too, one left in a
+    // later one's text is not.
+    EXPECT_EQ(ExpandSavePathTemplate("%App%\\%Day%", "/srv/%Month%/", "", kNow), "/srv/03/07");
+    EXPECT_EQ(ExpandSavePathTemplate("%Title%", "/", "%App%", kNow), "%App%");
 }
 
 TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {
