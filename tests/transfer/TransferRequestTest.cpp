@@ -19,8 +19,11 @@ TEST_F(EngineTest, TheLowestFreeSlotWinsAndAFullPoolStartsNothing) {
     }
     ASSERT_TRUE(WaitForStatus(1, 2));
     ASSERT_TRUE(WaitForStatus(5, 2));
+    // A held slot is not free.
+    EXPECT_FALSE(engine->HasFreeSlot());
     // Slot 5 is handed over, and so freed, first.
     EXPECT_EQ(Collect(), 5);
+    EXPECT_TRUE(engine->HasFreeSlot());
     EXPECT_EQ(Collect(), 1);
     EXPECT_EQ(engine->RequestURL(hold), 1);
     EXPECT_EQ(engine->RequestURL(hold), 5);
@@ -30,6 +33,7 @@ TEST_F(EngineTest, TheLowestFreeSlotWinsAndAFullPoolStartsNothing) {
                                     20000));
 
     const Rows before = AllRows();
+    EXPECT_FALSE(engine->HasFreeSlot());
     EXPECT_EQ(engine->RequestURL(Bytes(30)), -1);
     EXPECT_EQ(AllRows(), before);
     for (int i = 0; i < 20; ++i) {
