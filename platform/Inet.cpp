@@ -266,59 +266,38 @@ void Inet::CheckSilence() {
     NewGeneration();
     std::snprintf(errorBuffer_, sizeof errorBuffer_, "No data received for more than %d s",
                   requestTimeout_);
-    Complete(CURLE_OPERATION_TIMEDOUT);
+    Fail(CURLE_OPERATION_TIMEDOUT);
 }
 
 void Inet::Finish(CURLcode result) {
-    if (SharesThreadWithMulti()) {
-        Complete(result);
-        return;
-    }
     const std::uint64_t generation = CurrentGeneration();
     if (result == CURLE_OK) {
         // The last bytes go to the disk here, on the receiving thread, so
         // that this object's thread (which runs the program's logic) does
-        // not write small bodies itself.
-        writer_.Finish(nullptr, [this, generation](BodyFile body, const QString& errorText) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, body = std::move(body), errorText] {
-                    if (generation == CurrentGeneration()) {
-                        silence_.stop();
-                        BodyWritten(body, errorText);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, result] {
-            if (generation == CurrentGeneration()) {
-                Complete(result);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-void Inet::Complete(CURLcode result) {
-    silence_.stop();
-    if (result != CURLE_OK) {
-        Fail(result);
-        return;
-    }
-    // Complete once the body is on its way to the disk; until then the
-    // transfer is still executing, and a Cancel drops the body.
-    writer_.Finish(
-        this, [this, generation = CurrentGeneration()](BodyFile body, const QString& errorText) {
+        // not write small bodies itself. Until the body is handed over the
+        // transfer is still executing, and a Cancel drops it.
+        writer_.Finish(this, [this, generation](BodyFile body, const QString& errorText) {
             if (generation == CurrentGeneration()) {
                 BodyWritten(std::move(body), errorText);
             }
         });
+        return;
+    }
+    const auto fail = [this, generation, result] {
+        if (generation == CurrentGeneration()) {
+            silence_.stop();
+            Fail(result);
+        }
+    };
+    if (SharesThreadWithMulti()) {
+        fail();
+    } else {
+        QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
+    }
 }
 
 void Inet::BodyWritten(BodyFile body, const QString& errorText) {
+    silence_.stop();
     if (!errorText.isEmpty()) {
         bodyRefused_ = CURLE_WRITE_ERROR;
         writeError_ = errorText;

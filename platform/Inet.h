@@ -120,12 +120,10 @@ class Inet : public QObject {
     void SetUpHandle(const QString& headerText);
     void Report(int state);
     void ScheduleDelivery(std::uint64_t generation);
-    // The transfer ended in libcurl, on the multi handle's thread; Complete
-    // goes on with it on this object's thread. With the multi handle on
-    // another thread, a whole body is finished there and handed over to
-    // BodyWritten.
+    // The transfer ended in libcurl, on the multi handle's thread: a whole
+    // body is finished there and handed over to BodyWritten on this
+    // object's thread, a failure goes to Fail there.
     void Finish(CURLcode result);
-    void Complete(CURLcode result);
     void BodyWritten(BodyFile body, const QString& errorText);
     void Fail(CURLcode result);
     bool SharesThreadWithMulti() const;

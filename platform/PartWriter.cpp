@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,17 +31,41 @@ class WriterPool : public QThreadPool {
     }
 };
 
+std::atomic<QThreadPool*> writers{nullptr};
+
+// A child of fork() inherits the pool's list of threads but not the
+// threads, so a job given to it would never run: the child makes a pool of
+// its own and leaves the inherited one alone.
+void ForgetWritersInChild() {
+    writers.store(nullptr);
+}
+
 QThreadPool& Writers() {
-    // A child of fork() inherits the pool's list of threads but not the
-    // threads, so a job given to it would never run: the child makes a pool
-    // of its own and leaves the inherited one alone.
-    static pid_t owner = 0;
-    static WriterPool* pool = nullptr;
-    if (!pool || owner != ::getpid()) {
-        pool = new WriterPool;
-        owner = ::getpid();
+    if (QThreadPool* pool = writers.load(std::memory_order_acquire)) {
+        return *pool;
     }
-    return *pool;
+    static std::once_flag forgetInChild;
+    std::call_once(forgetInChild,
+                   [] { ::pthread_atfork(nullptr, nullptr, &ForgetWritersInChild); });
+    // Transfer threads may get here at once: one pool wins, the others go
+    // before they ever started a thread.
+    auto made = std::make_unique<WriterPool>();
+    QThreadPool* expected = nullptr;
+    if (writers.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+        return *made.release();
+    }
+    return *expected;
+}
+
+// Runs `finished` on the thread of `context`: at once when that is this one.
+void HandOver(QObject* context, const PartWriter::Finished& finished, const BodyFile& body,
+              const QString& errorText) {
+    if (QThread::currentThread() == context->thread()) {
+        finished(body, errorText);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [finished, body, errorText] { finished(body, errorText); }, Qt::QueuedConnection);
 }
 
 QString WriteErrorText(const QString& path, int number) {
@@ -203,13 +228,7 @@ void PartWriter::Complete(const Queued& end, int failure) {
     if (failure != 0) {
         errorText = WriteErrorText(end.path, failure);
     }
-    if (!end.context) {
-        end.finished(body, errorText);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        end.context, [finished = end.finished, body, errorText] { finished(body, errorText); },
-        Qt::QueuedConnection);
+    HandOver(end.context, end.finished, body, errorText);
 }
 
 void PartWriter::WaitForWrites() {
@@ -233,7 +252,7 @@ void PartWriter::Finish(QObject* context, Finished finished) {
         Open();
     }
     if (!errorText_.isEmpty()) {
-        finished({}, errorText_);
+        HandOver(context, finished, {}, errorText_);
         return;
     }
     bool writing = false;
@@ -259,7 +278,11 @@ void PartWriter::Finish(QObject* context, Finished finished) {
         free_.push_back(std::exchange(filling_, nullptr));
     }
     // The file is the finished body's from here on.
-    Queued end{.fd = fd_, .offset = handedOut_, .path = path_, .finished = std::move(finished)};
+    Queued end{.fd = fd_,
+               .offset = handedOut_,
+               .path = path_,
+               .context = context,
+               .finished = std::move(finished)};
     fd_ = -1;
     path_.clear();
     handedOut_ = 0;
@@ -267,7 +290,6 @@ void PartWriter::Finish(QObject* context, Finished finished) {
         Complete(end, failure);
         return;
     }
-    end.context = context;
     Queue(std::move(end));
 }
 

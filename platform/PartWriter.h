@@ -45,9 +45,10 @@ class PartWriter {
     bool Append(const char* data, std::size_t size);
     QString ErrorText() const { return errorText_; }
 
-    // Writes what is left and hands the body to `finished`: at once when no
-    // write is under way (a small body), else from the thread of `context`
-    // once the background writes are done. A Discard or the next body waits
+    // Writes what is left and hands the body to `finished`, on the thread
+    // of `context`: at once when no write is under way (a small body) and
+    // this is that thread, else queued there (once the background writes
+    // are done). A Discard or the next body waits
     // for those; a body whose `finished` never runs (its context is gone)
     // takes its file with it.
     void Finish(QObject* context, Finished finished);
