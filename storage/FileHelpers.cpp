@@ -107,10 +107,9 @@ std::optional<mode_t> ReplacedMode(const QByteArray& target) {
 // replaced keeps its permissions.
 class Replacement {
   public:
-    explicit Replacement(const QString& path)
-        : target_(QFile::encodeName(path)),
-          temporary_(QFile::encodeName(QFileInfo(path).path() + "/." + QFileInfo(path).fileName() +
-                                       ".part")) {
+    explicit Replacement(const QString& path) : target_(QFile::encodeName(path)) {
+        const QFileInfo info(path);
+        temporary_ = QFile::encodeName(info.path() + "/." + info.fileName() + ".part");
         ::unlink(temporary_.constData());
         fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      0666);
@@ -145,9 +144,9 @@ class Replacement {
     }
 
     // Every byte must have reached the file (and, when synced, the disk)
-    // before the rename; otherwise the target stays as it was. 0 or the
-    // failure's errno. After a success `written`, when given, receives the
-    // new file's identity as the rename left it.
+    // before the rename; otherwise (also after a failed open or write) the
+    // target stays as it was. 0 or the failure's errno. After a success `written`, when given,
+    // receives the new file's identity as the rename left it.
     int Commit(Durability durability, std::optional<FileIdentity>* written = nullptr) {
         if (failure_ == 0 && durability == Durability::Synced && ::fsync(fd_) != 0) {
             failure_ = errno;
@@ -155,8 +154,8 @@ class Replacement {
         // The rename changes the file's status change time, so its identity
         // is taken after it, through a second descriptor: the first one is
         // closed before, as a close can still report a failed write.
-        const int kept = written ? ::dup(fd_) : -1;
-        if (::close(fd_) != 0 && failure_ == 0) {
+        const int kept = written && fd_ >= 0 ? ::dup(fd_) : -1;
+        if (fd_ >= 0 && ::close(fd_) != 0 && failure_ == 0) {
             failure_ = errno;
         }
         fd_ = -1;
@@ -211,11 +210,8 @@ int CopyInto(const QByteArray& from, Replacement& into) {
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          Durability durability, std::optional<FileIdentity>* written) {
     Replacement replacement(path);
-    if (replacement.Failure() == 0) {
-        replacement.Write(bytes.constData(), std::size_t(bytes.size()));
-    }
-    const int failure = replacement.Failure() != 0 ? replacement.Failure()
-                                                   : replacement.Commit(durability, written);
+    replacement.Write(bytes.constData(), std::size_t(bytes.size()));
+    const int failure = replacement.Commit(durability, written);
     return failure == 0 || Fail(error, failure);
 }
 
@@ -223,26 +219,24 @@ bool MoveFileInto(const QString& from, const QString& to, QString* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     // Most targets are new: one call moves the file, without a look first.
-    // Else (a file to replace, another file system, no support for the
-    // flag) the ways below.
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0) {
         return true;
     }
-    if (const auto mode = ReplacedMode(target)) {
-        ::chmod(source.constData(), *mode);
-    }
-    if (::rename(source.constData(), target.constData()) == 0) {
-        return true;
-    }
     if (errno != EXDEV) {
-        return Fail(error, errno);
+        // A file to replace, or a file system without the flag.
+        if (const auto mode = ReplacedMode(target)) {
+            ::chmod(source.constData(), *mode);
+        }
+        if (::rename(source.constData(), target.constData()) == 0) {
+            return true;
+        }
+        if (errno != EXDEV) {
+            return Fail(error, errno);
+        }
     }
     Replacement replacement(to);
-    int failure = replacement.Failure();
-    if (failure == 0) {
-        failure = CopyInto(source, replacement);
-    }
+    int failure = CopyInto(source, replacement);
     if (failure == 0) {
         failure = replacement.Commit(Durability::LeftToTheSystem);
     }
