@@ -27,8 +27,8 @@ void AddLine(SubstringSet::Builder& builder, QByteArrayView bytes) {
 // Gives every line of the file to `builder`, reading a piece at a time: the
 // whole file as bytes beside its decoded lines would raise the peak memory
 // by half.
-bool AddLines(const QString& path, SubstringSet::Builder& builder) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+bool AddLines(const QByteArray& path, SubstringSet::Builder& builder) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -72,7 +72,8 @@ bool AddLines(const QString& path, SubstringSet::Builder& builder) {
 }  // namespace
 
 DownloadHistory::DownloadHistory(const QString& appFolder)
-    : path_(storage::AppFolderFrom(appFolder) + "down.txt") {}
+    : path_(storage::AppFolderFrom(appFolder) + "down.txt"),
+      encodedPath_(QFile::encodeName(path_)) {}
 
 bool DownloadHistory::IsNewLink(const QString& address) {
     if (Lines().FoundIn(address)) {
@@ -85,7 +86,7 @@ bool DownloadHistory::IsNewLink(const QString& address) {
 // folder, no access).
 const SubstringSet& DownloadHistory::Lines() {
     // Taken before the read: a change during the read shows at the next call.
-    const std::optional<storage::FileIdentity> identity = storage::IdentityOf(path_);
+    const std::optional<storage::FileIdentity> identity = storage::IdentityOf(encodedPath_);
     if (identity && loaded_ == identity) {
         return lines_;
     }
@@ -100,7 +101,7 @@ const SubstringSet& DownloadHistory::Lines() {
     // it has bytes, and its line end makes room for the unit that ends it in
     // the set; only a last line without one needs a unit more.
     SubstringSet::Builder builder(qsizetype(identity->size) + 1);
-    if (AddLines(path_, builder)) {
+    if (AddLines(encodedPath_, builder)) {
         lines_ = std::move(builder).Build();
         loaded_ = identity;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,7 @@ class DownloadHistory {
     const SubstringSet& Lines();
 
     QString path_;
+    QByteArray encodedPath_;  // looked at for every link
     std::optional<storage::FileIdentity> loaded_;
     SubstringSet lines_;
 };

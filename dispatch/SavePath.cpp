@@ -69,8 +69,11 @@ SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
     // The folder is looked at only when the move fails, so a save into an
     // existing folder costs no more than the move.
     result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
-    const QString folder = QFileInfo(result.path).path();
-    if (!result.saved && !QFileInfo(folder).isDir()) {
+    if (!result.saved) {
+        const QString folder = QFileInfo(result.path).path();
+        if (QFileInfo(folder).isDir()) {
+            return result;
+        }
         if (!QDir().mkpath(folder)) {
             result.error = QStringLiteral("フォルダを作れません");
             return result;

@@ -1,9 +1,6 @@
 #include "storage/FileIdentity.h"
 
 #include <sys/stat.h>
-
-#include <QFile>
-
 namespace storage {
 
 namespace {
@@ -18,10 +15,6 @@ FileIdentity IdentityFrom(const struct stat& info) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const QString& path) {
-    return IdentityOf(QFile::encodeName(path));
-}
 
 std::optional<FileIdentity> IdentityOf(const QByteArray& encodedPath) {
     struct stat info {};

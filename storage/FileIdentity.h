@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <optional>
 
 namespace storage {
@@ -19,10 +18,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of what `path` names now (a link followed); nothing when there
-// is no such file or it cannot be looked at.
-std::optional<FileIdentity> IdentityOf(const QString& path);
-// The same, for a path already in the file system's encoding.
+// The identity of what `encodedPath` (in the file system's encoding, see
+// QFile::encodeName) names now, a link followed; nothing when there is no
+// such file or it cannot be looked at.
 std::optional<FileIdentity> IdentityOf(const QByteArray& encodedPath);
 
 // The identity of an open file.
