@@ -1,6 +1,7 @@
 #include "storage/FileIdentity.h"
 
 #include <sys/stat.h>
+
 namespace storage {
 
 namespace {
