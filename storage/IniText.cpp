@@ -232,14 +232,19 @@ std::optional<qsizetype> ParsedText::FirstSection(const QString& section) const 
     // hashes like one of the two.
     const WantedName wanted(section);
     std::optional<qsizetype> first;
-    for (const quint64 hash :
-         {FoldedHashOfText(wanted.Text()), FoldedHashOfBytes(wanted.Bytes())}) {
+    const auto look = [&](quint64 hash) {
         for (auto it = sectionsByName_.constFind(hash);
              it != sectionsByName_.cend() && it.key() == hash; ++it) {
             if ((!first || *it < *first) && wanted.Matches(View(sections_[*it].name))) {
                 first = *it;
             }
         }
+    };
+    const quint64 byText = FoldedHashOfText(wanted.Text());
+    look(byText);
+    // Most names spell back from their bytes to the same text: one bucket.
+    if (const quint64 byBytes = FoldedHashOfBytes(wanted.Bytes()); byBytes != byText) {
+        look(byBytes);
     }
     return first;
 }
