@@ -10,13 +10,7 @@ namespace {
 
 constexpr qsizetype kMinDomainLength = 4;
 
-}  // namespace
-
-bool LooksLikePage(const QString& address) {
-    const QString lower = address.toLower();
-    return lower.contains(QLatin1String(".htm")) || !lower.right(5).contains(QChar('.'));
-}
-
+// Removes the rows from `firstRow` on that an excluded domain names.
 void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains, int firstRow) {
     for (const QString& domain : domains) {
         if (domain.size() < kMinDomainLength) {
@@ -30,16 +24,22 @@ void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains,
     }
 }
 
+}  // namespace
+
+bool LooksLikePage(const QString& address) {
+    const QString lower = address.toLower();
+    return lower.contains(QLatin1String(".htm")) || !lower.right(5).contains(QChar('.'));
+}
+
 void ExcludedDomainFilter::Filter(platform::RowList& queue, const QStringList& domains) {
     int firstRow = 1;
-    if (filtered_ && domains == filteredWith_) {
+    if (filteredWith_ == domains) {
         const quint64 appended = queue.AddedCount() - addedBefore_;
         firstRow = appended >= quint64(queue.Count()) ? 1 : queue.Count() - int(appended) + 1;
     }
     RemoveExcludedDomains(queue, domains, firstRow);
     filteredWith_ = domains;
     addedBefore_ = queue.AddedCount();
-    filtered_ = true;
 }
 
 }  // namespace crawl

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace platform {
 class RowList;
@@ -16,22 +17,18 @@ namespace crawl {
 // characters hold no ".".
 bool LooksLikePage(const QString& address);
 
-// Removes, for each entry of `domains` of 4 characters or more in order, every
-// row of `queue` from `firstRow` on whose address contains it
-// (case-sensitive), last row first.
-void RemoveExcludedDomains(platform::RowList& queue, const QStringList& domains, int firstRow = 1);
-
 // Keeps a queue free of addresses of excluded domains, looking at each row
 // once: the rows that stood in the queue when it last filtered were filtered
-// then, unless the domains changed since.
+// then, unless the domains changed since. A row goes when its address holds
+// (case-sensitive) an entry of `domains` of 4 characters or more; entries in
+// order, rows last first.
 class ExcludedDomainFilter {
   public:
     void Filter(platform::RowList& queue, const QStringList& domains);
 
   private:
-    QStringList filteredWith_;
+    std::optional<QStringList> filteredWith_;  // none before the first pass
     quint64 addedBefore_ = 0;
-    bool filtered_ = false;
 };
 
 }  // namespace crawl
