@@ -183,26 +183,13 @@ std::vector<bench::Run> RunPeers(const Options& options, const QString& pageAddr
     return runs;
 }
 
-bool Complete(const bench::Run& run, qint64 expectedBytes) {
-    return run.seconds > 0 && run.bytes == expectedBytes && run.note.isEmpty();
-}
-
-QString PeakMiB(const bench::Run& run) {
-    return run.peakKiB >= 0 ? QString::number(run.peakKiB / 1024.0, 'f', 1) : "-";
-}
-
 void AppendSummary(const Options& options, const QString& title, const bench::Run& program,
                    const std::vector<bench::Run>& peers, qint64 expectedBytes,
                    const QString& note) {
     if (options.summaryFile.isEmpty()) {
         return;
     }
-    const bench::Run* fastest = nullptr;
-    for (const bench::Run& peer : peers) {
-        if (Complete(peer, expectedBytes) && (!fastest || peer.seconds < fastest->seconds)) {
-            fastest = &peer;
-        }
-    }
+    const bench::Run* fastest = bench::FastestComplete(peers, expectedBytes);
     const bool timed = program.seconds >= 0;
     const QStringList fields{
         options.row,
@@ -211,7 +198,7 @@ void AppendSummary(const Options& options, const QString& title, const bench::Ru
         fastest ? fastest->tool : "-",
         fastest ? QString::number(fastest->seconds, 'f', 3) : "-",
         fastest && timed ? QString::number(program.seconds / fastest->seconds, 'f', 2) : "-",
-        PeakMiB(program),
+        bench::PeakMiB(program),
         note.isEmpty() ? "-" : note,
     };
     QFile file(options.summaryFile);
@@ -297,7 +284,7 @@ int RunGallery(const Options& options) {
             "  down.txt: %lld lines, %.1f MiB; the program's peak %s MiB, "
             "peak / down.txt %s (goal below 3)\n",
             static_cast<long long>(options.historyLines), historyBytes / 1048576.0,
-            qPrintable(PeakMiB(program)), qPrintable(ratio));
+            qPrintable(bench::PeakMiB(program)), qPrintable(ratio));
         note = QStringLiteral("peak / down.txt %1 (goal < 3)%2")
                    .arg(ratio, program.note.isEmpty() ? QString() : "; " + program.note);
     }
@@ -355,7 +342,7 @@ int RunPages(const Options& options) {
                 "peak MiB");
     for (const Measured& m : measured) {
         std::printf("%-12d %8lld %10.3f %12.3f %10s\n", m.pages, static_cast<long long>(m.files),
-                    m.run.seconds, perFileMs(m), qPrintable(PeakMiB(m.run)));
+                    m.run.seconds, perFileMs(m), qPrintable(bench::PeakMiB(m.run)));
     }
     const auto [fewest, most] =
         std::minmax_element(measured.begin(), measured.end(),

@@ -27,6 +27,8 @@ qint64 ReadPeakKiB(QFile& file) {
     return ok ? kib : -1;
 }
 
+}  // namespace
+
 const Run* FastestComplete(const std::vector<Run>& runs, qint64 expectedBytes) {
     const Run* fastest = nullptr;
     for (const Run& run : runs) {
@@ -38,7 +40,9 @@ const Run* FastestComplete(const std::vector<Run>& runs, qint64 expectedBytes) {
     return fastest;
 }
 
-}  // namespace
+QString PeakMiB(const Run& run) {
+    return run.peakKiB >= 0 ? QString::number(run.peakKiB / 1024.0, 'f', 1) : "-";
+}
 
 QString WorkFolderTemplate(const QString& name) {
     const QString base = QDir("/dev/shm").exists() ? "/dev/shm" : QDir::tempPath();
@@ -146,7 +150,7 @@ void PrintRuns(const QString& title, const std::vector<Run>& runs, qint64 expect
                 qPrintable(cell(fastest, "x fastest")), "MB/s", "bytes",
                 qPrintable(cell(peaks, "peak MiB")), "note");
     for (const Run& run : runs) {
-        const QString peak = run.peakKiB >= 0 ? QString::number(run.peakKiB / 1024.0, 'f', 1) : "-";
+        const QString peak = PeakMiB(run);
         if (run.seconds < 0) {
             std::printf("%-28s %10s%s %10s %14s%s  %s\n", qPrintable(run.tool), "-",
                         qPrintable(cell(fastest, "-")), "-", "-", qPrintable(cell(peaks, peak)),

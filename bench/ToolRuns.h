@@ -47,6 +47,13 @@ Command Aria2c(const QString& listFile, const QString& folder);
 // into their own folders under `work`.
 std::vector<Run> RunPeers(const QString& listFile, const QString& work);
 
+// The fastest run that delivered all of `expectedBytes` with nothing noted,
+// if any.
+const Run* FastestComplete(const std::vector<Run>& runs, qint64 expectedBytes);
+
+// The run's peak memory in MiB with one decimal, "-" when not measured.
+QString PeakMiB(const Run& run);
+
 // `title`, then one line per run: seconds, MB/s, bytes and a note (which also
 // says when a run delivered other than `expectedBytes`). Each time is also
 // shown as a multiple of the fastest complete run's (all of `expectedBytes`,
