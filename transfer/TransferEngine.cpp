@@ -68,7 +68,6 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, const Mult
     Size(slots_.ByteCount, elements);
     Size(slots_.HeardBytes, elements);
     Size(slots_.HeardTick, elements);
-    Size(serials_, elements);
     // Element 0 is the template: configured and reset with the slots, it
     // never carries a transfer.
     for (int index = 0; index <= SlotCount; ++index) {
@@ -107,7 +106,6 @@ void TransferEngine::Configure(platform::Inet& inet) {
 }
 
 void TransferEngine::ResetSlot(int index) {
-    ++serials_[index];
     slots_.InetState[index] = 0;
     slots_.SlotStatus[index] = 0;
     slots_.StartTick[index] = 0;

@@ -30,11 +30,10 @@ namespace transfer {
 // RequestURL and collects results with GetRequestDATA; EngineInit resets
 // every slot. Needs no window: PInetForm only shows Rows().
 //
-// Everything runs on the event loop's thread, and the engine yields inside
-// its methods and its event handler, so those run nested inside each other.
-// Each slot's transfer carries a serial number; code that yields re-reads it
-// afterwards and drops a transfer that was reset, timed out or replaced
-// meanwhile.
+// Everything runs on the event loop's thread. The engine's methods yield
+// (settings reads, each slot visit of a poll), so the event handler runs
+// nested inside them; the handler itself never yields (a component stops at
+// once when cancelled), so no slot changes under it.
 class TransferEngine : public QObject {
     Q_OBJECT
 
@@ -126,10 +125,8 @@ class TransferEngine : public QObject {
     static QString ErrorText(int code, const QString& info);
     // Records `errorText` as the slot's held result with an empty body.
     void RecordError(int index, const QString& errorText);
-    // Cancels the slot's component and waits until it stops; false when the
-    // slot's transfer was replaced while waiting.
-    bool CancelAndWait(int index, std::uint64_t serial);
-    bool StillCurrent(int index, std::uint64_t serial) const { return serials_[index] == serial; }
+    // Cancels the slot's component and waits until it stops.
+    void CancelAndWait(int index);
     void ResetSlot(int index);
     void Configure(platform::Inet& inet);
     QString RefererFor(const QString& address) const;
@@ -143,7 +140,6 @@ class TransferEngine : public QObject {
     TickSource ticks_;
     std::vector<std::unique_ptr<platform::Inet>> inets_;
     SlotArrays slots_;
-    std::vector<std::uint64_t> serials_;
     qint32 nextPoll_ = 1;
     StatusRows rows_;
 };

@@ -38,13 +38,10 @@ void TransferEngine::OnConnecting(int index) {
 }
 
 void TransferEngine::OnError(int index) {
-    const std::uint64_t serial = serials_[index];
     const platform::Inet& inet = *inets_[index];
     const QString errorText = ErrorText(inet.ResponseCode(), inet.ResponseInfo());
     slots_.SlotHead[index] = errorText;
-    if (!CancelAndWait(index, serial)) {
-        return;
-    }
+    CancelAndWait(index);
     RecordError(index, errorText);
 }
 
@@ -61,7 +58,6 @@ void TransferEngine::RecordError(int index, const QString& errorText) {
 }
 
 void TransferEngine::OnCompleted(int index) {
-    const std::uint64_t serial = serials_[index];
     platform::Inet& inet = *inets_[index];
     // The body is already whole in its part file; the slot holds that file.
     slots_.SlotData[index] = inet.TakeBody();
@@ -73,20 +69,17 @@ void TransferEngine::OnCompleted(int index) {
         start != 0 ? qint32(platform::TickDiff(slots_.EndTick[index], start)) : 0;
     slots_.StartTick[index] = 0;
     slots_.SlotHead[index] = inet.GetHeader();
-    if (!CancelAndWait(index, serial)) {
-        return;
-    }
+    CancelAndWait(index);
     rows_.Set(index, Column::AITLabel, QStringLiteral("保持中"), kHeldColour);
     rows_.Set(index, Column::ByteLabel, QStringLiteral("Full"), kHeldColour);
     rows_.SetColour(index, Column::URLLabel, kHeldColour);
     slots_.SlotStatus[index] = 2;
 }
 
-bool TransferEngine::CancelAndWait(int index, std::uint64_t serial) {
+void TransferEngine::CancelAndWait(int index) {
     platform::Inet& inet = *inets_[index];
     inet.Cancel();
     platform::WaitUntil([&inet] { return !inet.StillExecuting(); });
-    return StillCurrent(index, serial);
 }
 
 }  // namespace transfer

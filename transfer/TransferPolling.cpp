@@ -70,11 +70,7 @@ bool TransferEngine::SilentTooLong(int slot) {
 }
 
 void TransferEngine::TimeOut(int slot) {
-    // A reading loop of this transfer that is suspended in a yield gives up.
-    const std::uint64_t serial = ++serials_[slot];
-    if (!CancelAndWait(slot, serial)) {
-        return;
-    }
+    CancelAndWait(slot);
     slots_.SlotHead[slot] = QStringLiteral("ERR:TimeOut");
     slots_.SlotStatus[slot] = 2;
     rows_.Set(slot, Column::AITLabel, QStringLiteral("TimeOut"), kFaultColour);
