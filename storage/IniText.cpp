@@ -114,11 +114,6 @@ quint64 FoldedHashOfBytes(QByteArrayView bytes) {
     return hash.Value();
 }
 
-struct Line {
-    LineSpan span;
-    QByteArrayView content;
-};
-
 // The name inside a header line "[name]", or nothing for any other line.
 std::optional<QByteArrayView> HeaderName(QByteArrayView line) {
     line = Trimmed(line);
@@ -136,43 +131,6 @@ bool IsKeyLine(QByteArrayView line) {
     const QByteArrayView t = Trimmed(line);
     return !t.isEmpty() && t.front() != ';' && t.contains('=');
 }
-
-// The lines of one section: the header at `header`, its body up to `end`.
-struct SectionRange {
-    qsizetype header;
-    qsizetype end;
-};
-
-class Document {
-  public:
-    explicit Document(const QByteArray& text) {
-        for (const LineSpan& span : SplitLineSpans(text)) {
-            lines_.append({span, QByteArrayView(text).sliced(span.begin, span.end - span.begin)});
-        }
-    }
-
-    const QList<Line>& Lines() const { return lines_; }
-
-    QList<SectionRange> SectionsNamed(const WantedName& wanted) const {
-        QList<SectionRange> found;
-        for (qsizetype i = 0; i < lines_.size(); ++i) {
-            const auto name = HeaderName(lines_[i].content);
-            if (!name || !wanted.Matches(*name)) {
-                continue;
-            }
-            qsizetype end = i + 1;
-            while (end < lines_.size() && !HeaderName(lines_[end].content)) {
-                ++end;
-            }
-            found.append({i, end});
-            i = end - 1;
-        }
-        return found;
-    }
-
-  private:
-    QList<Line> lines_;
-};
 
 // Inserts `line` plus CR LF at `pos`, first ending an unterminated last line.
 void InsertLine(QByteArray& text, qsizetype pos, const QByteArray& line) {
@@ -361,16 +319,24 @@ void ParsedText::InsertKeyLine(qsizetype section, const QByteArray& keyLine) {
     }
 }
 
-bool RemoveSection(QByteArray& text, const QString& section) {
-    const Document doc(text);
-    const QList<SectionRange> found = doc.SectionsNamed(WantedName(section));
-    // From the back, so the earlier offsets stay valid.
-    for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        const qsizetype begin = doc.Lines()[it->header].span.begin;
-        const qsizetype end = doc.Lines()[it->end - 1].span.next;
-        text.remove(begin, end - begin);
+bool ParsedText::RemoveSection(const QString& section) {
+    const WantedName wanted(section);
+    bool removed = false;
+    // From the back, so the earlier offsets stay valid. A section runs from
+    // the start of its header line to the start of the next one's.
+    qsizetype end = text_.size();
+    for (qsizetype i = sections_.size() - 1; i >= 0; --i) {
+        const qsizetype begin = text_.lastIndexOf('\n', sections_[i].name.begin - 1) + 1;
+        if (wanted.Matches(View(sections_[i].name))) {
+            text_.remove(begin, end - begin);
+            removed = true;
+        }
+        end = begin;
     }
-    return !found.isEmpty();
+    if (removed) {
+        Parse();
+    }
+    return removed;
 }
 
 }  // namespace storage::ini

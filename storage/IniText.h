@@ -35,6 +35,10 @@ class ParsedText {
     // text. False when that leaves every byte as it was.
     bool SetValue(const QString& section, const QString& key, const QByteArray& value);
 
+    // Removes every section named `section`, header and all its lines.
+    // Returns whether anything was removed.
+    bool RemoveSection(const QString& section);
+
   private:
     struct Range {
         qsizetype begin;
@@ -71,9 +75,5 @@ class ParsedText {
     // Section indices by a hash of the case-folded name.
     QMultiHash<quint64, qsizetype> sectionsByName_;
 };
-
-// Removes every section named `section`, header and all its lines. Returns
-// whether anything was removed.
-bool RemoveSection(QByteArray& text, const QString& section);
 
 }  // namespace storage::ini

@@ -94,11 +94,11 @@ bool SettingsFile::DeleteIniSection(const QString& section) const {
         case ReadResult::Read:
             break;
     }
-    QByteArray text = parsed->Text();
-    if (!ini::RemoveSection(text, section)) {
+    ini::ParsedText changed = *parsed;
+    if (!changed.RemoveSection(section)) {
         return true;
     }
-    return Store(path, ini::ParsedText(std::move(text)));
+    return Store(path, std::move(changed));
 }
 
 bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newName) const {

@@ -5,7 +5,6 @@
 #include "platform/LocaleText.h"
 
 using storage::ini::ParsedText;
-using storage::ini::RemoveSection;
 
 namespace {
 
@@ -155,11 +154,11 @@ TEST(IniTextSet, AChangedTextReadsAndWritesLikeItsFreshParse) {
 }
 
 TEST(IniTextRemove, RemovesEverySectionOfTheNameOnly) {
-    QByteArray text = "top\r\n[A]\r\nk=1\r\n;c\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\n";
-    EXPECT_TRUE(RemoveSection(text, "A"));
-    EXPECT_EQ(text.toStdString(), "top\r\n[B]\r\nk=2\r\n");
-    EXPECT_FALSE(RemoveSection(text, "missing"));
-    EXPECT_EQ(text.toStdString(), "top\r\n[B]\r\nk=2\r\n");
+    ParsedText text("top\r\n[A]\r\nk=1\r\n;c\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\n");
+    EXPECT_TRUE(text.RemoveSection("A"));
+    EXPECT_EQ(text.Text().toStdString(), "top\r\n[B]\r\nk=2\r\n");
+    EXPECT_FALSE(text.RemoveSection("missing"));
+    EXPECT_EQ(text.Text().toStdString(), "top\r\n[B]\r\nk=2\r\n");
 }
 
 TEST(IniTextSet, OnlyBlanksAroundANameAreIgnored) {
@@ -174,8 +173,8 @@ TEST(IniTextSet, OnlyBlanksAroundANameAreIgnored) {
         EXPECT_EQ(parsed.FindValue(name, "k"), QByteArray("3"));
         EXPECT_EQ(parsed.FindValue("A", "k"), QByteArray("1"));
     }
-    QByteArray text = "[A]\r\nk=1\r\n";
-    EXPECT_FALSE(RemoveSection(text, "\nA"));
-    EXPECT_TRUE(RemoveSection(text, " A\t"));
-    EXPECT_EQ(text, "");
+    ParsedText text("[A]\r\nk=1\r\n");
+    EXPECT_FALSE(text.RemoveSection("\nA"));
+    EXPECT_TRUE(text.RemoveSection(" A\t"));
+    EXPECT_EQ(text.Text(), "");
 }
