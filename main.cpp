@@ -7,7 +7,7 @@
 #include "mainwindow/InstanceLock.h"
 #include "mainwindow/MainProgram.h"
 #include "mainwindow/QtUserDialogs.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
 #include "crawl/PageScan.h"
-#include "platform/CurlMulti.h"
+#include "platform/net/CurlMulti.h"
 #include "storage/SettingsFile.h"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
-#include "platform/CurlMulti.h"
-#include "platform/EventLoop.h"
-#include "platform/RowList.h"
+#include "platform/net/CurlMulti.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/RowList.h"
 #include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"

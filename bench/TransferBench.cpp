@@ -14,9 +14,9 @@
 
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
-#include "platform/CurlMulti.h"
-#include "platform/EventLoop.h"
-#include "platform/Inet.h"
+#include "platform/net/CurlMulti.h"
+#include "platform/core/EventLoop.h"
+#include "platform/net/Inet.h"
 
 namespace {
 

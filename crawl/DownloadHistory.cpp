@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/AppFolder.h"
 #include "storage/TextLines.h"
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/HtmlDocument.h"
+#include "platform/html/HtmlDocument.h"
 
 namespace crawl {
 

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <utility>
 
-#include "platform/EventLoop.h"
+#include "platform/core/EventLoop.h"
 
 namespace crawl {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/WebBrowser.h"
+#include "platform/browser/WebBrowser.h"
 
 namespace platform {
 class CurlMulti;

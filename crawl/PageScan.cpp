@@ -4,8 +4,8 @@
 
 #include "crawl/QueueFilters.h"
 #include "crawl/ScanSettings.h"
-#include "platform/EventLoop.h"
-#include "platform/UserDialogs.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/UserDialogs.h"
 #include "storage/SettingsFile.h"
 
 namespace crawl {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/RowList.h"
+#include "platform/core/RowList.h"
 
 namespace crawl {
 

@@ -1,8 +1,8 @@
 #include "crawl/RunControl.h"
 
 #include "crawl/PageScan.h"
-#include "platform/EventLoop.h"
-#include "platform/UserDialogs.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/UserDialogs.h"
 #include "storage/FileHelpers.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"

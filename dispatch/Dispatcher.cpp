@@ -3,7 +3,7 @@
 #include "dispatch/ActivityLog.h"
 #include "dispatch/LogRecords.h"
 #include "dispatch/SavePath.h"
-#include "platform/EventLoop.h"
+#include "platform/core/EventLoop.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/BodyFile.h"
-#include "platform/RowList.h"
+#include "platform/net/BodyFile.h"
+#include "platform/core/RowList.h"
 
 namespace storage {
 class SettingsFile;

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "platform/BodyFile.h"
+#include "platform/net/BodyFile.h"
 
 namespace dispatch {
 

@@ -17,8 +17,8 @@
 #include "FuzzInput.h"
 #include "MozLz4Files.h"
 #include "TempFolder.h"
-#include "platform/MozLz4.h"
-#include "platform/ShellWindows.h"
+#include "platform/browser/MozLz4.h"
+#include "platform/browser/ShellWindows.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "FuzzInput.h"
 #include "crawl/LinkExtraction.h"
 #include "crawl/ScanSettings.h"
-#include "platform/HtmlDocument.h"
-#include "platform/PageCharset.h"
+#include "platform/html/HtmlDocument.h"
+#include "platform/html/PageCharset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);

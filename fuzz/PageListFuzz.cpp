@@ -12,7 +12,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/PageList.h"
 #include "storage/TextLines.h"
 

@@ -16,7 +16,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/SettingsFile.h"
 #include "storage/TextLines.h"
 

@@ -14,8 +14,8 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "dispatch/LogRecords.h"
-#include "platform/CurlHandles.h"
-#include "platform/RequestOptions.h"
+#include "platform/net/CurlHandles.h"
+#include "platform/net/RequestOptions.h"
 
 namespace {
 

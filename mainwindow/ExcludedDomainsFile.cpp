@@ -1,6 +1,6 @@
 #include "mainwindow/ExcludedDomainsFile.h"
 
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/FileHelpers.h"
 
 namespace mainwindow {

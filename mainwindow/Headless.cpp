@@ -11,9 +11,9 @@
 
 #include "mainwindow/InstanceLock.h"
 #include "mainwindow/Session.h"
-#include "platform/EventLoop.h"
-#include "platform/LocaleText.h"
-#include "platform/UserDialogs.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/LocaleText.h"
+#include "platform/core/UserDialogs.h"
 #include "storage/FileHelpers.h"
 
 namespace mainwindow {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserDialogs.h"
+#include "platform/core/UserDialogs.h"
 
 class QWidget;
 

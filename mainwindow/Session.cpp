@@ -2,7 +2,7 @@
 
 #include "mainwindow/ExcludedDomainsFile.h"
 #include "mainwindow/LogLimit.h"
-#include "platform/UserDialogs.h"
+#include "platform/core/UserDialogs.h"
 #include "storage/AppFolder.h"
 #include "transfer/StatusRows.h"
 

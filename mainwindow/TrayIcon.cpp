@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "platform/EventLoop.h"
+#include "platform/core/EventLoop.h"
 
 TrayIcon::TrayIcon(QWidget& mainWindow, QWidget& statusWindow, QMenu& menu, const QIcon& icon,
                    QObject* parent)

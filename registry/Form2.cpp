@@ -16,7 +16,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/Twips.h"
+#include "platform/core/Twips.h"
 
 using platform::TwipsToPixels;
 using registry::Control;

@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <utility>
 
-#include "platform/UserDialogs.h"
+#include "platform/core/UserDialogs.h"
 #include "registry/FieldChecks.h"
 #include "registry/PageSettingsView.h"
 #include "storage/FileHelpers.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/ShellWindows.h"
+#include "platform/browser/ShellWindows.h"
 
 namespace platform {
 class UserDialogs;

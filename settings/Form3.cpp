@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/Twips.h"
+#include "platform/core/Twips.h"
 
 using platform::TwipsToPixels;
 

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "platform/LocaleText.h"
-#include "platform/UserDialogs.h"
+#include "platform/core/LocaleText.h"
+#include "platform/core/UserDialogs.h"
 #include "settings/WholeNumber.h"
 #include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"

@@ -3,7 +3,7 @@
 #include <QList>
 #include <utility>
 
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/TextLines.h"
 
 namespace storage::ini {

@@ -1,6 +1,6 @@
 #include "storage/PageList.h"
 
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/AppFolder.h"
 #include "storage/FileHelpers.h"
 #include "storage/TextLines.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/EventLoop.h"
-#include "platform/LocaleText.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/LocaleText.h"
 #include "storage/AppFolder.h"
 #include "storage/IniText.h"
 #include "storage/TextLines.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "platform/Twips.h"
+#include "platform/core/Twips.h"
 #include "transfer/TransferEngine.h"
 
 using platform::TwipsToPixels;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/CurlThreads.h"
-#include "platform/EventLoop.h"
-#include "platform/Inet.h"
+#include "platform/net/CurlThreads.h"
+#include "platform/core/EventLoop.h"
+#include "platform/net/Inet.h"
 #include "storage/SettingsFile.h"
 
 namespace transfer {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "platform/EventLoop.h"
-#include "platform/Inet.h"
-#include "platform/Tick.h"
+#include "platform/core/EventLoop.h"
+#include "platform/net/Inet.h"
+#include "platform/core/Tick.h"
 #include "transfer/TransferEngine.h"
 
 namespace transfer {

@@ -1,5 +1,5 @@
-#include "platform/Inet.h"
-#include "platform/RowList.h"
+#include "platform/net/Inet.h"
+#include "platform/core/RowList.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 

@@ -7,7 +7,7 @@
 
 #include "QStringPrinter.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 
 namespace {
 

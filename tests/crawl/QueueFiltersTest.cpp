@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
-#include "platform/RowList.h"
+#include "platform/core/RowList.h"
 
 namespace {
 

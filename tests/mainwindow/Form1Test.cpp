@@ -21,8 +21,8 @@
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "mainwindow/Session.h"
-#include "platform/EventLoop.h"
-#include "platform/Inet.h"
+#include "platform/core/EventLoop.h"
+#include "platform/net/Inet.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
 

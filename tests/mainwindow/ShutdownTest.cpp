@@ -19,8 +19,8 @@
 #include "crawl/PageLoader.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Session.h"
-#include "platform/EventLoop.h"
-#include "platform/Tick.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/Tick.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
 

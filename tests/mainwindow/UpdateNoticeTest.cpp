@@ -12,7 +12,7 @@
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
-#include "platform/CurlMulti.h"
+#include "platform/net/CurlMulti.h"
 #include "storage/SettingsFile.h"
 
 namespace {

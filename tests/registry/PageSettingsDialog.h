@@ -10,7 +10,7 @@
 #include "BrowserHome.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "registry/PageSettings.h"
 #include "registry/PageSettingsView.h"
 #include "storage/PageList.h"

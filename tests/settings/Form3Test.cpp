@@ -13,7 +13,7 @@
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 #include "storage/SettingsFile.h"
 
 namespace {

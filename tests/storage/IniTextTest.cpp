@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 
 using storage::ini::ParsedText;
 

@@ -14,7 +14,7 @@
 
 #include "RestrictedChild.h"
 #include "TempFolder.h"
-#include "platform/LocaleText.h"
+#include "platform/core/LocaleText.h"
 
 using storage::PageList;
 

@@ -10,7 +10,7 @@
 
 #include "MozLz4Files.h"
 #include "TempFolder.h"
-#include "platform/ShellWindows.h"
+#include "platform/browser/ShellWindows.h"
 
 // A temporary home folder for the browser windows. Until Show() is called it
 // holds no browser profile, so it gives no collection of windows.

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "platform/UserDialogs.h"
+#include "platform/core/UserDialogs.h"
 
 // Answers the program's dialogs for a test: records every message and hands
 // out the files the test lined up (nothing left: the dialog was cancelled).

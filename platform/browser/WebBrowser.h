@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "platform/net/CurlHandles.h"
+#include "platform/html/HtmlDocument.h"
+#include "platform/net/RequestOptions.h"
+
+namespace platform {
+
+class CurlMulti;
+
+// The page loader: loads one http or https page at a time on the shared
+// multi handle and shows it as an HtmlDocument.
+//
+// Navigate2 returns at once; DocumentComplete(address) follows from the
+// event loop, never while libcurl is running, exactly once per navigation,
+// also when the load failed and the error document is shown. A navigation
+// started while another loads abandons the earlier one, which then reports
+// nothing.
+class WebBrowser : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit WebBrowser(CurlMulti& multi, QObject* parent = nullptr);
+    ~WebBrowser() override;
+
+    // Milliseconds for the whole load, redirects included; 0 means no limit.
+    void SetTimeout(std::uint32_t ms) { timeoutMs_ = ms; }
+
+    // Loads `address`, sending each CR LF separated line of `headerText` as a
+    // request header line as it stands; the agent named on its "USER_AGENT:"
+    // line is also the User-Agent the server sees.
+    void Navigate2(const QString& address, const QString& headerText = {});
+
+    // Abandons the navigation in progress, which then reports nothing; the
+    // document shown stays.
+    void Stop();
+
+    // The document shown now: the last completed one.
+    const HtmlDocument& Document() const { return document_; }
+
+  signals:
+    void DocumentComplete(const QString& address);
+
+  private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    void Finish(std::uint64_t generation, bool loaded);
+
+    CurlMulti& multi_;
+    std::uint32_t timeoutMs_ = 0;
+    // The session cookies, kept from page to page as a browser does. Each
+    // navigation gets a fresh easy handle on this share: resetting one handle
+    // that has the cookie engine on loses libcurl's list of cookie files.
+    // Declared before easy_, so the handle is cleaned up first.
+    CurlShare cookies_;
+    CurlEasy easy_;
+    RequestHeaders headers_;
+    QByteArray url_;
+    QString requested_;
+    QByteArray body_;
+    HtmlDocument document_;
+    // Bumped by every navigation; a completion of an older one is dropped.
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace platform

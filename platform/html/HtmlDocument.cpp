@@ -1,0 +1,262 @@
+#include "platform/html/HtmlDocument.h"
+
+#include <gumbo.h>
+
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/html/NestingLimit.h"
+
+namespace platform {
+
+namespace {
+
+// Deeper markup is flattened before parsing (see LimitNesting).
+constexpr int kMaxNesting = 256;
+
+struct GumboOutputDeleter {
+    void operator()(GumboOutput* output) const {
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+};
+
+const GumboNode* Child(const GumboElement& element, unsigned int index) {
+    return static_cast<const GumboNode*>(element.children.data[index]);
+}
+
+bool IsElement(const GumboNode* node) {
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+// Whether the element's start tag in the page is its own: elements the
+// parser inserted, or cloned when it mended misnested tags, have none.
+bool HasOwnStartTag(const GumboNode* node) {
+    constexpr unsigned int kCloned =
+        GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+    return node->v.element.original_tag.length > 0 && (node->parse_flags & kCloned) == 0;
+}
+
+// Where the node's source begins; for an element without a start tag of its
+// own, where its first descendant's source begins.
+size_t SourceBegin(const GumboNode* node) {
+    while (IsElement(node)) {
+        const GumboElement& element = node->v.element;
+        if (HasOwnStartTag(node) || element.children.length == 0) {
+            return element.start_pos.offset;
+        }
+        node = Child(element, 0);
+    }
+    return node->v.text.start_pos.offset;
+}
+
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool InRawText(const GumboNode* node) {
+    if (!node->parent || node->parent->type != GUMBO_NODE_ELEMENT) {
+        return false;
+    }
+    switch (node->parent->v.element.tag) {
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_PLAINTEXT:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_XMP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where a text, comment or similar node's source ends. The parser's text
+// runs on over tags that it drops (a stray </html> before the end of the
+// page); outside raw-text elements a tag never belongs to the text.
+size_t LeafEnd(const GumboNode* node) {
+    const GumboText& text = node->v.text;
+    size_t length = text.original_text.length;
+    if ((node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) &&
+        !InRawText(node)) {
+        const char* data = text.original_text.data;
+        for (size_t i = 0; i + 1 < length; ++i) {
+            const char next = data[i + 1];
+            if (data[i] == '<' && (IsAlpha(next) || next == '/' || next == '!' || next == '?')) {
+                length = i;
+                break;
+            }
+        }
+    }
+    return text.start_pos.offset + length;
+}
+
+// Where the node's source ends: after its end tag, or for an element closed
+// implicitly, after its last descendant's source.
+size_t SourceEnd(const GumboNode* node) {
+    size_t end = 0;
+    while (IsElement(node)) {
+        const GumboElement& element = node->v.element;
+        if (element.original_end_tag.length > 0) {
+            end = std::max(end, element.end_pos.offset + element.original_end_tag.length);
+        }
+        if (HasOwnStartTag(node)) {
+            end = std::max(end, element.start_pos.offset + element.original_tag.length);
+        }
+        if (element.children.length == 0) {
+            return end;
+        }
+        node = Child(element, element.children.length - 1);
+    }
+    return std::max(end, LeafEnd(node));
+}
+
+// The source of the element's content as written.
+std::pair<size_t, size_t> InnerSpan(const GumboNode* node) {
+    const GumboElement& element = node->v.element;
+    const size_t count = element.children.length;
+    size_t begin = element.start_pos.offset;
+    if (HasOwnStartTag(node)) {
+        begin += element.original_tag.length;
+    } else if (count > 0) {
+        begin = SourceBegin(Child(element, 0));
+    }
+    size_t end = begin;
+    if (element.original_end_tag.length > 0) {
+        end = element.end_pos.offset;
+    } else if (count > 0) {
+        end = SourceEnd(Child(element, unsigned(count - 1)));
+    }
+    return {begin, std::max(begin, end)};
+}
+
+const GumboNode* FindBody(const GumboNode* root) {
+    const GumboElement& html = root->v.element;
+    for (unsigned int i = 0; i < html.children.length; ++i) {
+        const GumboNode* child = Child(html, i);
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_BODY) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// An attribute value as an address parser reads it: without surrounding
+// blanks and controls, and without tabs and line breaks inside.
+QUrl AddressOf(const char* value) {
+    QString text = QString::fromUtf8(value);
+    text.remove(QChar('\t')).remove(QChar('\n')).remove(QChar('\r'));
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && text[end - 1].unicode() <= 0x20) {
+        --end;
+    }
+    return QUrl(text.sliced(begin, end - begin));
+}
+
+QString Target(const QUrl& base, const char* href) {
+    const QUrl target = base.resolved(AddressOf(href));
+    return target.isValid() ? target.toString(QUrl::FullyEncoded) : QString::fromUtf8(href);
+}
+
+}  // namespace
+
+HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
+    HtmlDocument document;
+    document.address_ = address;
+
+    const QByteArray source = html.toUtf8();
+    // Offsets into the parsed text are offsets into `source`.
+    const QByteArray parsed = LimitNesting(source, kMaxNesting);
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;  // the errors are not read; recording them is costly
+    const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
+        gumbo_parse_with_options(&options, parsed.constData(), size_t(parsed.size())));
+    const auto slice = [&source](size_t begin, size_t end) {
+        return end > begin ? QString::fromUtf8(source.constData() + begin, qsizetype(end - begin))
+                           : QString();
+    };
+
+    if (const GumboNode* body = FindBody(output->root)) {
+        const GumboElement& element = body->v.element;
+        const unsigned int count = element.children.length;
+        if (HasOwnStartTag(body)) {
+            const size_t end = element.original_end_tag.length > 0
+                                   ? element.end_pos.offset + element.original_end_tag.length
+                                   : SourceEnd(body);
+            document.bodyOuterHTML_ = slice(element.start_pos.offset, end);
+        } else if (count > 0) {
+            // Content moved out of a table comes before the table in the
+            // tree but after its start in the page.
+            size_t begin = SourceBegin(Child(element, 0));
+            size_t end = 0;
+            for (unsigned int i = 0; i < count; ++i) {
+                begin = std::min(begin, SourceBegin(Child(element, i)));
+                end = std::max(end, SourceEnd(Child(element, i)));
+            }
+            document.bodyOuterHTML_ = slice(begin, end);
+        }
+    } else {
+        document.bodyOuterHTML_ = html;
+    }
+
+    // Walked with a stack of its own: pages may nest deeper than the call
+    // stack allows.
+    std::vector<const GumboNode*> anchors;
+    const char* baseHref = nullptr;
+    std::vector<const GumboNode*> pending{output->root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        // Text holds no elements, and template content is not part of the
+        // document.
+        if (node->type != GUMBO_NODE_ELEMENT) {
+            continue;
+        }
+        const GumboElement& element = node->v.element;
+        if (element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+            if (element.tag == GUMBO_TAG_A) {
+                anchors.push_back(node);
+            } else if (element.tag == GUMBO_TAG_BASE && !baseHref) {
+                if (const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href")) {
+                    baseHref = href->value;
+                }
+            }
+        }
+        for (unsigned int i = element.children.length; i-- > 0;) {
+            pending.push_back(Child(element, i));
+        }
+    }
+
+    const QUrl documentUrl(address);
+    QUrl base = documentUrl;
+    if (baseHref) {
+        const QUrl resolved = documentUrl.resolved(AddressOf(baseHref));
+        if (resolved.isValid()) {
+            base = resolved;
+        }
+    }
+    for (const GumboNode* node : anchors) {
+        const auto [begin, end] = InnerSpan(node);
+        const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
+        document.anchors_.append({slice(begin, end), href ? Target(base, href->value) : QString()});
+    }
+    return document;
+}
+
+HtmlDocument HtmlDocument::ErrorPage(const QString& address) {
+    return Parse(QStringLiteral("<html><head><title>ページを表示できません</title></head>"
+                                "<body><h1>ページを表示できません。</h1></body></html>"),
+                 address);
+}
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/html/NestingLimit.h"
+
+#include "platform/html/NestingLimiter.h"
+
+namespace platform {
+
+namespace nesting {
+
+namespace {
+
+using markup::IsSpace;
+
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The first letter of a renamed tag: the parser knows no tag of that name
+// ("x", "xm", "xont", ...), so it treats it as a plain element.
+constexpr char kRenamedLetter = 'x';
+
+}  // namespace
+
+std::optional<QByteArray> Limiter::Run() {
+    const QByteArrayView text(lower_);
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    qsizetype textFrom = 0;  // where text not yet handed to Text() begins
+    while (!restart_ && (pos = text.indexOf('<', pos)) >= 0) {
+        if (pos > textFrom) {
+            Text(textFrom, pos);
+        }
+        textFrom = pos;
+        const QByteArrayView rest = text.sliced(pos);
+        if (rest.startsWith("<!--")) {
+            pos = textFrom = markup::CommentEnd(text, pos);
+            if (pos < 0) {
+                break;
+            }
+            continue;
+        }
+        const bool endTag = rest.startsWith("</");
+        const qsizetype nameAt = pos + (endTag ? 2 : 1);
+        if (nameAt >= size || !IsAlpha(text[nameAt])) {
+            if (rest.size() < 2 || (!endTag && rest[1] != '!' && rest[1] != '?')) {
+                ++pos;  // a '<' that is text
+                continue;
+            }
+            if (rest.startsWith("</>")) {
+                // Dropped by the tokenizer, but this parser then takes it for
+                // the start of the next tag's text, and an SVG or MathML
+                // element of that tag no longer matches its end tag.
+                std::fill(out_.begin() + pos, out_.begin() + pos + 3, ' ');
+                pos += 3;
+                continue;
+            }
+            const bool cdata = !open_.empty() && open_.back().space != Space::Html &&
+                               QByteArrayView(html_).sliced(pos).startsWith("<![CDATA[");
+            const Mode mode = CurrentMode();
+            const bool inTable =
+                mode == Mode::Table || mode == Mode::TableBody || mode == Mode::Row;
+            const qsizetype gt = cdata ? text.indexOf("]]>", pos) + 2 : text.indexOf('>', pos + 1);
+            if (gt < 2) {
+                break;
+            }
+            if (cdata && inTable) {
+                // Text of foreign content only, and this parser trips over
+                // its own assertion on it inside a table: blanks instead.
+                std::fill(out_.begin() + pos, out_.begin() + gt + 1, ' ');
+                pos = gt + 1;
+                continue;
+            }
+            if (rest.startsWith("<!doctype") && !seenContent_) {
+                quirks_ =
+                    markup::DoctypeQuirks(QByteArrayView(html_).sliced(pos + 9, gt - pos - 9));
+                seenContent_ = true;
+            }
+            pos = textFrom = gt + 1;
+            continue;
+        }
+        qsizetype at = nameAt;
+        while (at < size && !IsSpace(text[at]) && text[at] != '/' && text[at] != '>') {
+            ++at;
+        }
+        Tag t{gumbo_tagn_enum(text.constData() + nameAt, unsigned(at - nameAt)),
+              std::string(text.constData() + nameAt, size_t(at - nameAt)),
+              pos,
+              0,
+              {},
+              false};
+        const qsizetype gt = markup::TagEnd(text, at, t.selfClosing);
+        if (gt < 0) {
+            break;  // a tag cut off by the end of the page holds nothing
+        }
+        t.end = gt;
+        t.attributes = QByteArrayView(html_).sliced(at, gt + 1 - at);
+        if (flat_ && IsFormatting(t.tag) && t.tag != GUMBO_TAG_A) {
+            Rename(t);
+        }
+        seenContent_ = true;
+        pos = textFrom = gt + 1;
+        if (endTag) {
+            EndTag(t);
+            continue;
+        }
+        const After after = StartTag(t);
+        if (after == After::PlainText) {
+            break;
+        }
+        if (after == After::Markup) {
+            continue;
+        }
+        // The text up to the element's end tag, and that end tag, which the
+        // parser takes as the end of the text.
+        pos = after == After::ScriptText ? markup::ScriptEnd(text, pos)
+                                         : markup::RawTextEnd(text, pos, t.name);
+        if (pos < 0) {
+            break;
+        }
+        bool selfClosing = false;
+        pos = markup::TagEnd(text, pos + 2 + qsizetype(t.name.size()), selfClosing);
+        if (pos < 0) {
+            break;
+        }
+        pos = textFrom = pos + 1;
+    }
+    if (restart_) {
+        return std::nullopt;
+    }
+    return out_;
+}
+
+void Limiter::Text(qsizetype from, qsizetype to) {
+    const QByteArrayView text = QByteArrayView(lower_).sliced(from, to - from);
+    const bool blank = std::all_of(text.begin(), text.end(), IsSpace);
+    if (!blank) {
+        seenContent_ = bodyStarted_ = true;
+    }
+    if (frameset_ || InForeignContent(nullptr)) {
+        return;
+    }
+    switch (CurrentMode()) {
+        case Mode::Select:
+        case Mode::SelectInTable:
+            return;
+        case Mode::ColumnGroup:
+            if (blank || !Is(open_.back(), GUMBO_TAG_COLGROUP)) {
+                return;
+            }
+            PopTop();  // text leaves the column group for the table
+            break;
+        case Mode::Table:
+        case Mode::TableBody:
+        case Mode::Row:
+            if (blank) {
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    Reconstruct();
+}
+
+void Limiter::Blank(const Tag& t) {
+    if (changed_) {
+        return;  // the parser ignores it after what it did already
+    }
+    std::fill(out_.begin() + t.begin, out_.begin() + t.end + 1, ' ');
+    blankedTag_ = true;
+}
+
+void Limiter::BlankWithEnd(const Tag& t) {
+    if (!changed_) {
+        Blank(t);
+        ++blanked_[t.name];
+    }
+}
+
+void Limiter::Rename(Tag& t) {
+    out_[t.begin + (out_[t.begin + 1] == '/' ? 2 : 1)] = kRenamedLetter;
+    t.name.front() = kRenamedLetter;
+    t.tag = GUMBO_TAG_UNKNOWN;
+}
+
+}  // namespace nesting
+
+QByteArray LimitNesting(const QByteArray& html, int maxDepth) {
+    if (auto limited = nesting::Limiter(html, maxDepth, false).Run()) {
+        return *std::move(limited);
+    }
+    return *nesting::Limiter(html, maxDepth, true).Run();
+}
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#pragma once
+
+// The nesting limit's model of the HTML parser's tree construction: the
+// stack of open elements, the list of active formatting elements and the
+// rules by which each tag of a page changes them. Internal to LimitNesting.
+
+#include <gumbo.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/html/MarkupTokens.h"
+
+namespace platform::nesting {
+
+using Tags = std::initializer_list<GumboTag>;
+
+inline bool OneOf(GumboTag tag, Tags tags) {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+bool IsFormatting(GumboTag tag);
+
+bool IsHeading(GumboTag tag);
+
+// Start tags that close an open paragraph and open a block; their end tags
+// close the element of their name when it is in scope.
+bool IsBlock(GumboTag tag);
+
+bool IsTablePart(GumboTag tag);
+
+// Start tags of elements that the parser opens and closes at once.
+bool IsVoid(GumboTag tag);
+
+// Start tags that belong in the head: they neither start the body nor stop
+// a frameset from replacing it.
+bool IsHeadTag(GumboTag tag);
+
+// What the parser pops by itself before some elements ("implied end tags").
+bool HasImpliedEnd(GumboTag tag);
+
+// Foreign content breaks out into HTML at these start tags (and at a font
+// with color, face or size).
+bool BreaksOutOfForeignContent(GumboTag tag);
+
+// The parser's insertion mode, as the open elements give it.
+enum class Mode {
+    Body,
+    Table,
+    TableBody,
+    Row,
+    Cell,
+    Caption,
+    ColumnGroup,
+    Select,
+    SelectInTable,
+    Template,
+};
+
+enum class Space { Html, Svg, MathMl };
+
+// An element on the parser's stack of open elements.
+struct Element {
+    GumboTag tag;
+    std::string name;  // as the page wrote it, in lower case
+    Space space = Space::Html;
+    std::uint32_t id = 0;
+    bool selectInTable = false;
+    // For a template: the mode its content is read in, chosen by the first
+    // start tag inside it.
+    Mode templateMode = Mode::Template;
+};
+
+// An entry of the parser's list of active formatting elements.
+struct Entry {
+    GumboTag tag;  // GUMBO_TAG_LAST for a marker
+    QByteArrayView attributes;
+    std::uint32_t element = 0;  // its element on the stack; 0 when none is
+    bool IsMarker() const { return tag == GUMBO_TAG_LAST; }
+};
+
+// A tag of the page.
+struct Tag {
+    GumboTag tag;
+    std::string name;
+    qsizetype begin;            // its '<'
+    qsizetype end;              // its '>'
+    QByteArrayView attributes;  // from after the name to the '>'
+    bool selfClosing;
+};
+
+bool IsSpecial(const Element& e);
+
+bool IsHtmlIntegrationPoint(const Element& e);
+
+bool IsMathTextIntegrationPoint(const Element& e);
+
+bool Is(const Element& e, GumboTag tag);
+
+enum class Scope { Default, ListItem, Button, Table, Select };
+
+// Whether `e` ends the search for an element "in scope".
+bool Bounds(const Element& e, Scope scope);
+
+// What the tokenizer reads after a start tag.
+enum class After { Markup, RawText, ScriptText, PlainText };
+
+// Reads a page tag by tag as the parser builds its tree, blanking what would
+// nest too deep and, when reading flat, renaming formatting tags.
+class Limiter {
+  public:
+    // `flat`: formatting elements other than the anchor are renamed.
+    Limiter(const QByteArray& html, int maxDepth, bool flat)
+        : html_(html),
+          lower_(html.toLower()),
+          out_(html),
+          maxDepth_(size_t(std::max(maxDepth, 1))),
+          maxLiveEntries_(std::max<size_t>(8, maxDepth_ / 4)),
+          maxClones_(256 * maxDepth_),
+          flat_(flat) {}
+
+    // The limited page; nothing when the page must be read flat.
+    std::optional<QByteArray> Run();
+
+  private:
+    // Tokens.
+    void Text(qsizetype from, qsizetype to);
+    After StartTag(const Tag& t);
+    void EndTag(const Tag& t);
+
+    // Start tags, by where they arrive.
+    After FramesetStartTag(const Tag& t);
+    After ForeignStartTag(const Tag& t);
+    After HtmlStartTag(const Tag& t, Mode mode);
+    std::optional<After> TableStartTag(const Tag& t, Mode mode);
+    After SelectStartTag(const Tag& t, Mode mode);
+    After BodyStartTag(const Tag& t, Mode mode);
+    void AnchorStartTag(const Tag& t);
+    void FormattingStartTag(const Tag& t);
+
+    // End tags.
+    void ForeignEndTag(const Tag& t);
+    void HtmlEndTag(const Tag& t, Mode mode);
+    bool TableEndTag(const Tag& t, Mode mode);
+    void SelectEndTag(const Tag& t, Mode mode);
+    void BodyEndTag(const Tag& t);
+    void FormattingEndTag(const Tag& t);
+    void AnyOtherEndTag(GumboTag tag);
+
+    // The parser's operations on its stack and its list.
+    enum class Adoption { Done, TooComplex };
+    Adoption AdoptionAgency(GumboTag tag);
+    void Reconstruct();
+    bool Push(const Tag& t, Space space = Space::Html, bool marker = false,
+              bool selectInTable = false);
+    bool PushImplied(GumboTag tag);
+    void PopTo(size_t index);
+    void PopTop() { PopTo(open_.size() - 1); }
+    // Closes a cell, a caption, a template or an applet, marquee or object,
+    // and with it the list's entries since the marker it put there. (Popping
+    // such an element otherwise leaves its marker, as this parser does.)
+    void CloseMarked(size_t index);
+    void Erase(size_t index);
+    void ClearBackTo(Tags tags);
+    void CloseParagraph();
+    void CloseListItems(Tags tags);
+    void PopImpliedEnds(GumboTag except = GUMBO_TAG_LAST);
+    void ClearToLastMarker();
+    void Unlink(const Element& e);
+
+    // Questions about them.
+    Mode CurrentMode() const;
+    bool InForeignContent(const Tag* t) const;
+    std::optional<size_t> FindInScope(GumboTag tag, Scope scope) const;
+    std::optional<size_t> FindHeadingInScope() const;
+    std::optional<size_t> IndexOf(std::uint32_t id) const;
+    std::optional<size_t> LastHtml(GumboTag tag) const;
+    std::optional<size_t> LastEntryAfterMarker(GumboTag tag) const;
+    size_t LiveEntries() const;
+    bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
+
+    // Changes to the page.
+    void Blank(const Tag& t);
+    void BlankWithEnd(const Tag& t);
+    // Renames a formatting tag to one the parser treats plainly.
+    void Rename(Tag& t);
+
+    const QByteArray& html_;
+    const QByteArray lower_;
+    QByteArray out_;
+    const size_t maxDepth_;
+    // Past these, the page is read flat: formatting elements the parser keeps
+    // listed at once, and the elements it reopens from that list in all.
+    const size_t maxLiveEntries_;
+    const size_t maxClones_;
+    const bool flat_;
+
+    bool restart_ = false;
+    // Whether the tag being read has changed the stack or the list already:
+    // the parser must then see it, so it is no longer blanked.
+    bool changed_ = false;
+    bool blankedTag_ = false;  // the tag being read was blanked
+    std::vector<Element> open_;
+    std::vector<Entry> formatting_;
+    // Elements whose start tag was blanked and whose end tag is to come.
+    std::unordered_map<std::string, int> blanked_;
+    std::uint32_t nextId_ = 1;
+    std::uint32_t form_ = 0;  // the parser's form element pointer
+    bool hasForm_ = false;
+    size_t clones_ = 0;
+    bool seenContent_ = false;
+    bool bodyStarted_ = false;
+    bool frameset_ = false;
+    markup::Quirks quirks_ = markup::Quirks::Yes;
+};
+
+}  // namespace platform::nesting

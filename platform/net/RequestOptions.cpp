@@ -1,0 +1,45 @@
+#include "platform/net/RequestOptions.h"
+
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+constexpr char kAgentPrefix[] = "USER_AGENT:";
+constexpr long kMaxRedirects = 10;
+
+}  // namespace
+
+RequestHeaders ParseHeaderText(const QString& headerText) {
+    RequestHeaders headers;
+    for (QString line : headerText.split("\r\n")) {
+        // A CR or LF left inside a line came with a referer or an agent; sent
+        // as it stands it would end the header early and start one of its own.
+        line.replace('\r', ' ').replace('\n', ' ');
+        if (line.isEmpty()) {
+            continue;
+        }
+        AppendHeaderLine(headers.lines, line.toUtf8().constData());
+        if (line.startsWith(kAgentPrefix, Qt::CaseInsensitive)) {
+            headers.agent = line.mid(int(sizeof kAgentPrefix) - 1).trimmed().toUtf8();
+        }
+    }
+    return headers;
+}
+
+void SetRequestOptions(CURL* easy, const QByteArray& url, const RequestHeaders& headers) {
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.lines.get());
+    if (!headers.agent.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, headers.agent.constData());
+    }
+}
+
+}  // namespace platform
