@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/html/HtmlChars.h"
 #include "platform/html/NestingLimit.h"
 
 namespace platform {
 
 namespace {
+
+using html::IsAlpha;
 
 // Deeper markup is flattened before parsing (see LimitNesting).
 constexpr int kMaxNesting = 256;
@@ -50,10 +53,6 @@ size_t SourceBegin(const GumboNode* node) {
         node = Child(element, 0);
     }
     return node->v.text.start_pos.offset;
-}
-
-bool IsAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool InRawText(const GumboNode* node) {

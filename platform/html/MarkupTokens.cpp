@@ -1,8 +1,12 @@
 #include "platform/html/MarkupTokens.h"
 
+#include "platform/html/HtmlChars.h"
+
 namespace platform::markup {
 
 namespace {
+
+using html::IsSpace;
 
 // The tokenizer's states inside a tag, after its name.
 enum class InTag {
@@ -164,10 +168,6 @@ bool ScriptNameAt(QByteArrayView text, qsizetype pos) {
 }
 
 }  // namespace
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 qsizetype TagEnd(QByteArrayView text, qsizetype at, bool& selfClosing) {
     return WalkTag(text, at, selfClosing, [](const Attribute&) {});

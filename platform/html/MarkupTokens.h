@@ -10,8 +10,6 @@
 // matched without regard to case.
 namespace platform::markup {
 
-bool IsSpace(char c);
-
 // Where the tag whose attributes start at `at` (right after its name) ends:
 // its '>', or -1 when the page ends first. `selfClosing` tells whether it
 // ends in "/>". Quoted attribute values are stepped over as the tokenizer

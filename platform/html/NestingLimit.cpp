@@ -1,5 +1,6 @@
 #include "platform/html/NestingLimit.h"
 
+#include "platform/html/HtmlChars.h"
 #include "platform/html/NestingLimiter.h"
 
 namespace platform {
@@ -8,11 +9,8 @@ namespace nesting {
 
 namespace {
 
-using markup::IsSpace;
-
-bool IsAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using html::IsAlpha;
+using html::IsSpace;
 
 // The first letter of a renamed tag: the parser knows no tag of that name
 // ("x", "xm", "xont", ...), so it treats it as a plain element.

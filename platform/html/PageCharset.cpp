@@ -3,20 +3,17 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include "platform/html/HtmlChars.h"
+
 namespace platform {
 
 namespace {
 
+using html::IsAlpha;
+using html::IsSpace;
+
 // How far into the page a <meta> declaration is looked for.
 constexpr qsizetype kPrescanBytes = 4096;
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool IsKnown(const QByteArray& name) {
     return !name.isEmpty() && QStringDecoder(name.constData()).isValid();
