@@ -1,5 +1,6 @@
 #include "platform/browser/ShellWindows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,10 +14,13 @@ namespace platform {
 
 namespace {
 
-// The folders that may hold a profiles.ini: the packaged browser, the snap and the flatpak.
-QStringList ProfileRoots(const QString& home) {
+// The folders that may hold a profiles.ini: the packaged browser in its XDG place (where
+// newer releases keep it) and in its old one, the snap and the flatpak.
+QStringList ProfileRoots(const QString& home, const QString& configHome) {
     const QDir dir(home);
-    return {dir.filePath(".mozilla/firefox"), dir.filePath("snap/firefox/common/.mozilla/firefox"),
+    const QString config = configHome.isEmpty() ? dir.filePath(".config") : configHome;
+    return {QDir(config).filePath("mozilla/firefox"), dir.filePath(".mozilla/firefox"),
+            dir.filePath("snap/firefox/common/.mozilla/firefox"),
             dir.filePath(".var/app/org.mozilla.firefox/.mozilla/firefox")};
 }
 
@@ -129,14 +133,15 @@ std::optional<QList<BrowserWindow>> ReadSession(const QString& path) {
 
 }  // namespace
 
-std::optional<QList<BrowserWindow>> ShellWindows(const QString& home) {
-    if (!QDir::isAbsolutePath(home)) {
+std::optional<QList<BrowserWindow>> ShellWindows(const QString& home, const QString& configHome) {
+    if (!QDir::isAbsolutePath(home) ||
+        !(configHome.isEmpty() || QDir::isAbsolutePath(configHome))) {
         return std::nullopt;
     }
     std::optional<QList<BrowserWindow>> windows;
     // A profile listed twice, or reached through a link, is read once.
     QSet<QString> read;
-    for (const QString& root : ProfileRoots(home)) {
+    for (const QString& root : ProfileRoots(home, configHome)) {
         for (const QString& folder : ProfileFolders(root)) {
             const QString session = QDir(folder).filePath("sessionstore-backups/recovery.jsonlz4");
             const QString canonical = QFileInfo(session).canonicalFilePath();
@@ -150,6 +155,13 @@ std::optional<QList<BrowserWindow>> ShellWindows(const QString& home) {
         }
     }
     return windows;
+}
+
+std::optional<QList<BrowserWindow>> ShellWindows() {
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return ShellWindows(QDir::homePath(),
+                        QDir::isAbsolutePath(configHome) ? configHome : QString());
 }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDir>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,7 +15,12 @@ struct BrowserWindow {
 };
 
 // The open windows of the user's Firefox-family browsers, read from the session store of every
-// profile; nothing when no profile or no readable session file is found ("no collection").
-std::optional<QList<BrowserWindow>> ShellWindows(const QString& home = QDir::homePath());
+// profile under `home` and the configuration folder `configHome` (home/.config when empty);
+// nothing when no profile or no readable session file is found ("no collection").
+std::optional<QList<BrowserWindow>> ShellWindows(const QString& home,
+                                                 const QString& configHome = {});
+
+// The same for the user's own home and XDG configuration folder.
+std::optional<QList<BrowserWindow>> ShellWindows();
 
 }  // namespace platform

@@ -110,6 +110,26 @@ TEST(ShellWindows, ReadsEveryListedProfileOfTheThreeBrowserHomes) {
     EXPECT_EQ(ShellWindows(home.Path()), expected);
 }
 
+TEST(ShellWindows, ReadsTheXdgConfigFolderBesideTheOldPlaceEachProfileOnce) {
+    const QString xdgRoot = QStringLiteral(".config/mozilla/firefox/");
+    Home home;
+    home.Write(xdgRoot + "profiles.ini", "[Profile0]\nIsRelative=1\nPath=new.default\n");
+    home.Write(xdgRoot + "new.default" + kSessionFile, OneWindow("https://new.example/", "New"));
+    EXPECT_EQ(ShellWindows(home.Path()), QList<BrowserWindow>({{"https://new.example/", "New"}}));
+
+    // The old place left behind as a link to the new one names the same profile again.
+    ASSERT_TRUE(QFile::link(home.Path() + ".config/mozilla", home.Path() + ".mozilla"));
+    EXPECT_EQ(ShellWindows(home.Path()), QList<BrowserWindow>({{"https://new.example/", "New"}}));
+
+    // A configuration folder of its own replaces home/.config.
+    Home config;
+    config.Write("mozilla/firefox/profiles.ini", "[Profile0]\nIsRelative=1\nPath=c.default\n");
+    config.Write("mozilla/firefox/c.default" + kSessionFile, OneWindow("https://c.example/", "C"));
+    EXPECT_EQ(ShellWindows(home.Path(), config.Path()),
+              QList<BrowserWindow>({{"https://c.example/", "C"}, {"https://new.example/", "New"}}));
+    EXPECT_EQ(ShellWindows(home.Path(), "relative/config"), std::nullopt);
+}
+
 TEST(ShellWindows, GivesNoCollectionWithoutAProfileOrASessionFile) {
     Home noIni;
     Home noProfileSection;
