@@ -17,9 +17,9 @@
 
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/RowList.h"
+#include "platform/net/CurlMulti.h"
 #include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"

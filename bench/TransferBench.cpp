@@ -14,8 +14,8 @@
 
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/core/EventLoop.h"
+#include "platform/net/CurlMulti.h"
 #include "platform/net/Inet.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "crawl/DownloadHistory.h"
 #include "crawl/PageLoader.h"
 #include "crawl/QueueFilters.h"
-#include "platform/html/HtmlDocument.h"
 #include "platform/core/RowList.h"
+#include "platform/html/HtmlDocument.h"
 
 namespace platform {
 class CurlMulti;

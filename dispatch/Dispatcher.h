@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/net/BodyFile.h"
 #include "platform/core/RowList.h"
+#include "platform/net/BodyFile.h"
 
 namespace storage {
 class SettingsFile;

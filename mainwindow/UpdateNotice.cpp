@@ -2,9 +2,9 @@
 
 #include <QObject>
 
+#include "platform/browser/WebBrowser.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/UserDialogs.h"
-#include "platform/browser/WebBrowser.h"
 #include "storage/SettingsFile.h"
 
 namespace mainwindow {

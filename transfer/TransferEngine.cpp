@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/net/CurlThreads.h"
 #include "platform/core/EventLoop.h"
+#include "platform/net/CurlThreads.h"
 #include "platform/net/Inet.h"
 #include "storage/SettingsFile.h"
 

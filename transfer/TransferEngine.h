@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/net/BodyFile.h"
 #include "platform/core/Tick.h"
+#include "platform/net/BodyFile.h"
 #include "transfer/StatusRows.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/core/EventLoop.h"
-#include "platform/net/Inet.h"
 #include "platform/core/Tick.h"
+#include "platform/net/Inet.h"
 #include "transfer/TransferEngine.h"
 
 namespace transfer {

@@ -1,5 +1,5 @@
-#include "platform/net/Inet.h"
 #include "platform/core/RowList.h"
+#include "platform/net/Inet.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 

@@ -3,8 +3,8 @@
 #include <QMetaObject>
 #include <QUrl>
 
-#include "platform/net/CurlMulti.h"
 #include "platform/html/PageCharset.h"
+#include "platform/net/CurlMulti.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/net/CurlHandles.h"
 #include "platform/html/HtmlDocument.h"
+#include "platform/net/CurlHandles.h"
 #include "platform/net/RequestOptions.h"
 
 namespace platform {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
+#include "platform/core/Tick.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/RequestOptions.h"
-#include "platform/core/Tick.h"
 
 namespace platform {
 

@@ -18,9 +18,9 @@
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "crawl/PageScan.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/RowList.h"
+#include "platform/net/CurlMulti.h"
 #include "storage/SettingsFile.h"
 
 // The fixture site, served under /site/ (relative targets stay on it).

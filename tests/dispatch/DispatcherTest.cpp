@@ -17,10 +17,10 @@
 #include "TestHttpServer.h"
 #include "dispatch/ActivityLog.h"
 #include "dispatch/LogRecords.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/core/EventLoop.h"
-#include "platform/net/Inet.h"
 #include "platform/core/Tick.h"
+#include "platform/net/CurlMulti.h"
+#include "platform/net/Inet.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 

@@ -16,11 +16,11 @@
 #include "QStringPrinter.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
+#include "platform/core/EventLoop.h"
+#include "platform/core/RowList.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlThreads.h"
-#include "platform/core/EventLoop.h"
 #include "platform/net/Inet.h"
-#include "platform/core/RowList.h"
 #include "storage/SettingsFile.h"
 #include "transfer/TransferEngine.h"
 

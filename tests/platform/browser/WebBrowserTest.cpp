@@ -10,8 +10,8 @@
 
 #include "QStringPrinter.h"
 #include "TestHttpServer.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/core/EventLoop.h"
+#include "platform/net/CurlMulti.h"
 
 using platform::CurlMulti;
 using platform::WaitUntil;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TestHttpServer.h"
-#include "platform/net/CurlHandles.h"
 #include "platform/core/EventLoop.h"
+#include "platform/net/CurlHandles.h"
 
 using platform::CurlEasy;
 using platform::CurlMulti;

@@ -21,9 +21,9 @@
 #include "ScriptedServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
+#include "platform/core/EventLoop.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlThreads.h"
-#include "platform/core/EventLoop.h"
 
 using platform::CurlMulti;
 using platform::Inet;
