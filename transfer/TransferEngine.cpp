@@ -27,6 +27,14 @@ qint64 MaxBodySizeFrom(const QString& maxBytes) {
     return ok && bytes > 0 ? bytes : platform::Inet::kDefaultMaxBodySize;
 }
 
+// At most this many transfers to one host at once: a whole number from 1 to
+// the slot rows; anything else sets no limit beyond the slot count.
+int PerHostLimitFrom(const QString& perHost) {
+    bool ok = false;
+    const int limit = perHost.toInt(&ok);
+    return ok && limit >= 1 && limit <= StatusRows::kRowCount ? limit : 0;
+}
+
 template <typename T>
 void Size(std::vector<T>& array, int count) {
     array.assign(std::size_t(count), T());
@@ -73,6 +81,7 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, const Mult
     for (int index = 0; index <= SlotCount; ++index) {
         auto& inet = inets_.emplace_back(
             std::make_unique<platform::Inet>(multiFor(index), index, partFolder));
+        inet->SetHostGate(&hostGate_);
         connect(inet.get(), &platform::Inet::StateChanged, this,
                 &TransferEngine::Inet_StateChanged);
     }
@@ -90,6 +99,7 @@ bool TransferEngine::EngineInit() {
         platform::WaitUntil([&inet] { return !inet.StillExecuting(); });
         ResetSlot(index);
     }
+    hostGate_.SetLimit(PerHostLimitFrom(settings_.ReadIni("CONNECTION", "PERHOST", "")));
     return true;
 }
 

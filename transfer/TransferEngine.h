@@ -10,6 +10,7 @@
 
 #include "platform/core/Tick.h"
 #include "platform/net/BodyFile.h"
+#include "platform/net/HostGate.h"
 #include "transfer/StatusRows.h"
 
 namespace platform {
@@ -90,7 +91,10 @@ class TransferEngine : public QObject {
 
     // Cancels every transfer, frees every slot with an empty record and gives
     // every component the current proxy, time-out and largest body size
-    // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 64 GiB).
+    // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 64 GiB),
+    // and the components together the most transfers to one host at once
+    // ("CONNECTION" "PERHOST", 1 to 16; anything else: no limit). A transfer
+    // past that limit waits in its slot, its time-out not yet running.
     // Always true.
     bool EngineInit();
 
@@ -138,6 +142,8 @@ class TransferEngine : public QObject {
     const storage::SettingsFile& settings_;
     const platform::RowList& linkOrigins_;
     TickSource ticks_;
+    // Before the components, which give their places back as they go.
+    platform::HostGate hostGate_;
     std::vector<std::unique_ptr<platform::Inet>> inets_;
     SlotArrays slots_;
     qint32 nextPoll_ = 1;

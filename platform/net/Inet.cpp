@@ -61,6 +61,7 @@ Inet::~Inet() {
     if (executing_) {
         OnMultiThread([this] { multi_.Remove(easy_.get()); }, true);
     }
+    LeaveGate();
 }
 
 bool Inet::SharesThreadWithMulti() const {
@@ -111,10 +112,43 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
 
     url_ = url.toUtf8();
     proxyUrl_ = accessType_ == kNamedProxy ? proxy_.toUtf8() : QByteArray();
+    executing_ = true;
+    if (!gate_) {
+        StartRequest(headerText, false);
+        return;
+    }
+    gateHost_ = QUrl(url).host().toLower();
+    const std::uint64_t generation = CurrentGeneration();
+    const bool admitted = gate_->Enter(gateHost_, this, [this, headerText, generation] {
+        // Let in by another transfer's end, maybe inside its handler: the
+        // place is this one's from now on, the request starts from the loop.
+        holdsGatePlace_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, headerText, generation] {
+                if (generation == CurrentGeneration()) {
+                    StartRequest(headerText, true);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    holdsGatePlace_ = admitted;
+    if (admitted) {
+        StartRequest(headerText, false);
+    }
+}
+
+void Inet::StartRequest(const QString& headerText, bool admittedLater) {
     const auto done = [this](CURLcode result) { Finish(result); };
     if (SharesThreadWithMulti()) {
         SetUpHandle(headerText);
         if (!multi_.Add(easy_.get(), done)) {
+            if (admittedLater) {
+                Fail(CURLE_FAILED_INIT);
+                return;
+            }
+            executing_ = false;
+            LeaveGate();
             throw InetError(kErrorCannotStart, "The request could not be started");
         }
     } else {
@@ -129,11 +163,23 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
             },
             false);
     }
-    executing_ = true;
     if (requestTimeout_ > 0) {
         heardTick_ = GetTickCount();
         silence_.start(TimerMs(qint64(requestTimeout_) * 1000));
     }
+}
+
+void Inet::LeaveGate() {
+    if (gateHost_.isEmpty()) {
+        return;
+    }
+    if (holdsGatePlace_) {
+        gate_->Leave(gateHost_);
+    } else {
+        gate_->Withdraw(this);
+    }
+    gateHost_.clear();
+    holdsGatePlace_ = false;
 }
 
 void Inet::SetUpHandle(const QString& headerText) {
@@ -166,6 +212,7 @@ void Inet::Cancel() {
     executing_ = false;
     writer_.Discard();
     NewGeneration();
+    LeaveGate();
 }
 
 BodyFile Inet::TakeBody() {
@@ -305,6 +352,7 @@ void Inet::BodyWritten(BodyFile body, const QString& errorText) {
         return;
     }
     executing_ = false;
+    LeaveGate();
     body_ = std::move(body);
     Report(8);
     Report(12);
@@ -312,6 +360,7 @@ void Inet::BodyWritten(BodyFile body, const QString& errorText) {
 
 void Inet::Fail(CURLcode result) {
     executing_ = false;
+    LeaveGate();
     if (bodyRefused_ != CURLE_OK) {
         responseCode_ = int(bodyRefused_);
         responseInfo_ =

@@ -15,6 +15,7 @@
 
 #include "platform/net/BodyFile.h"
 #include "platform/net/CurlHandles.h"
+#include "platform/net/HostGate.h"
 #include "platform/net/PartWriter.h"
 #include "platform/net/RequestOptions.h"
 
@@ -74,6 +75,10 @@ class Inet : public QObject {
     // CURLE_WRITE_ERROR. Either way its part file is removed.
     void SetMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 MaxBodySize() const { return maxBodySize_; }
+    // The gate that holds the transfers of one host to its limit, shared with
+    // the other slots; none: no limit. A transfer that waits at the gate is
+    // executing but silent, and its time-out starts once it is let in.
+    void SetHostGate(HostGate* gate) { gate_ = gate; }
 
     // Starts `operation` ("GET") on an http or https address with the extra
     // header lines of `headerText` (CR LF separated). The agent named on its
@@ -118,6 +123,11 @@ class Inet : public QObject {
     // Sets the handle up for the request in url_ and proxyUrl_, on the
     // multi handle's thread.
     void SetUpHandle(const QString& headerText);
+    // Hands the request to the multi handle; `admittedLater` when it waited
+    // at the host gate, so a failure to start can no longer be thrown.
+    void StartRequest(const QString& headerText, bool admittedLater);
+    // Gives up the place at the host gate, or the place in its line.
+    void LeaveGate();
     void Report(int state);
     void ScheduleDelivery(std::uint64_t generation);
     // The transfer ended in libcurl, on the multi handle's thread: a whole
@@ -141,6 +151,10 @@ class Inet : public QObject {
     QString proxy_;
     int requestTimeout_ = 0;
     qint64 maxBodySize_ = kDefaultMaxBodySize;
+    HostGate* gate_ = nullptr;
+    // The host at whose gate this transfer holds a place, or waits in line.
+    QString gateHost_;
+    bool holdsGatePlace_ = false;
 
     CurlEasy easy_;
     RequestHeaders headers_;

@@ -31,6 +31,8 @@
 //                      is not kept, so the next transfer connects anew
 //   /echo              "REFERER|USER_AGENT|User-Agent" as the request had them
 //   /hold              answers only when the test ends
+//   /slow/N            N bytes after 200 ms; inFlight counts the requests being
+//                      answered, peakInFlight the most of them at once
 //   /trickle/N[?stall=K]
 //                      Body(N * kPiece), announced, one piece every 100 ms;
 //                      with stall, silent after K pieces until the test ends.
@@ -79,6 +81,17 @@ class EngineTest : public testing::Test {
                     return sink.write(body.constData() + offset, kPiece);
                 });
         });
+        server.Server().Get(
+            "/slow/(\\d+)", [this](const httplib::Request& request, httplib::Response& response) {
+                const int now = ++inFlight;
+                for (int peak = peakInFlight;
+                     now > peak && !peakInFlight.compare_exchange_weak(peak, now);) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                --inFlight;
+                response.set_content(Body(std::stoi(request.matches[1])).toStdString(),
+                                     "application/octet-stream");
+            });
         server.Server().Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
             ++holds;
             while (!released) {
@@ -186,6 +199,8 @@ class EngineTest : public testing::Test {
     platform::RowList origins{{"URL", "PAGE", "FROM"}};
     std::atomic<bool> released{false};
     std::atomic<int> holds{0};
+    std::atomic<int> inFlight{0};
+    std::atomic<int> peakInFlight{0};
     std::atomic<std::chrono::steady_clock::time_point> lastPiece{};
     TestHttpServer server;
     platform::CurlMulti multi;

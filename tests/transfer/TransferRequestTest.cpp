@@ -173,3 +173,47 @@ TEST_F(EngineTest, AFailedAttemptReachesTheServerAtMostTwice) {
     EXPECT_GE(keepAlive.Requests("/file.zip"), 4);
     EXPECT_LE(keepAlive.Requests("/file.zip"), 8);
 }
+
+TEST_F(EngineTest, PerHostHoldsTheTransfersToOneHostAtOnceAndTheOthersWaitWithoutTimingOut) {
+    Set("CONNECTION", "PERHOST", "2");
+    transfer::TransferEngine& engine = LoadOnThreads(16);
+    engine.Tout = 1;  // each waits far longer than this for its turn
+    ASSERT_TRUE(engine.EngineInit());
+
+    constexpr int kFiles = 20;
+    int placed = 0;
+    std::set<QString> arrived;
+    const bool done = platform::WaitUntil(
+        [&] {
+            while (placed < kFiles && engine.HasFreeSlot()) {
+                engine.RequestURL(server.Url("/slow/" + std::to_string(100 + placed)));
+                ++placed;
+            }
+            if (engine.GetRequestDATA() > 0) {
+                EXPECT_TRUE(engine.TGhead.startsWith("HTTP/1.1 200")) << engine.TGhead.toStdString();
+                EXPECT_EQ(engine.TGdata.Size(), engine.TGurl.section('/', -1).toInt());
+                arrived.insert(engine.TGurl);
+            }
+            return int(arrived.size()) == kFiles;
+        },
+        30000);
+    EXPECT_TRUE(done) << arrived.size() << " of " << kFiles;
+    EXPECT_EQ(peakInFlight, 2);
+}
+
+TEST_F(EngineTest, PerHostOutsideOneToSixteenSetsNoLimit) {
+    for (const char* value : {"", "0", "17", "two", "-1"}) {
+        SCOPED_TRACE(value);
+        Set("CONNECTION", "PERHOST", value);
+        peakInFlight = 0;
+        transfer::TransferEngine& engine = LoadOnThreads(4);
+        ASSERT_TRUE(engine.EngineInit());
+        for (int file = 0; file < 4; ++file) {
+            engine.RequestURL(server.Url("/slow/10?n=" + std::to_string(file)));
+        }
+        int collected = 0;
+        EXPECT_TRUE(platform::WaitUntil(
+            [&] { return engine.GetRequestDATA() > 0 && ++collected == 4; }, 20000));
+        EXPECT_GT(peakInFlight, 2);
+    }
+}
