@@ -6,6 +6,7 @@
 #include "mainwindow/Headless.h"
 #include "mainwindow/InstanceLock.h"
 #include "mainwindow/MainProgram.h"
+#include "mainwindow/ProgramFolder.h"
 #include "mainwindow/QtUserDialogs.h"
 #include "platform/core/LocaleText.h"
 
@@ -33,24 +34,39 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    const auto folderOf = [&] {
-        return commandLine.folder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                            : commandLine.folder;
+    // Needs the application object, for the program's own folder. A folder
+    // other than the one asked for is named on standard error.
+    const auto chooseFolder = [&] {
+        const mainwindow::FolderChoice choice = mainwindow::ChooseProgramFolder(
+            commandLine.folder, QCoreApplication::applicationDirPath(), mainwindow::UserDataHome());
+        if (!choice.notice.isEmpty()) {
+            Print(stderr, choice.notice + "\n");
+        }
+        return choice;
     };
     if (commandLine.mode != Mode::Window) {
         QCoreApplication app(argc, argv);
-        return mainwindow::RunWithoutWindows(commandLine, folderOf(),
-                                             QCoreApplication::applicationFilePath());
+        const mainwindow::FolderChoice choice = chooseFolder();
+        return choice.folder.isEmpty()
+                   ? 1
+                   : mainwindow::RunWithoutWindows(commandLine, choice.folder,
+                                                   QCoreApplication::applicationFilePath());
     }
 
     QApplication app(argc, argv);
     mainwindow::QtUserDialogs dialogs;
-    const mainwindow::InstanceLock lock(folderOf());
+    const mainwindow::FolderChoice choice = chooseFolder();
+    if (choice.folder.isEmpty()) {
+        dialogs.ShowMessage(choice.notice);
+        return 1;
+    }
+    const QString& folder = choice.folder;
+    const mainwindow::InstanceLock lock(folder);
     if (lock.Refused()) {
         dialogs.ShowMessage(lock.RefusalText());
         return 1;
     }
-    mainwindow::MainProgram program(folderOf(), QCoreApplication::applicationFilePath(), dialogs);
+    mainwindow::MainProgram program(folder, QCoreApplication::applicationFilePath(), dialogs);
     dialogs.SetParent(&program.Window());
     program.Window().show();
     return app.exec();
