@@ -23,6 +23,8 @@
 #include "settings/Form3.h"
 #include "transfer/PInetForm.h"
 
+namespace mainwindow {
+
 using platform::TwipsToPixels;
 
 namespace {
@@ -49,7 +51,7 @@ QTreeView* NewListView(QWidget* parent, QAbstractItemModel* rows) {
 
 }  // namespace
 
-Form1::Form1(mainwindow::Session& session, platform::UserDialogs& dialogs, QWidget* parent)
+Form1::Form1(Session& session, platform::UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), session_(session), dialogs_(dialogs) {
     setWindowTitle(Caption());
     // A resizable frame without a maximise button.
@@ -60,7 +62,7 @@ Form1::Form1(mainwindow::Session& session, platform::UserDialogs& dialogs, QWidg
     BuildControls();
     BuildStatusBar();
     // The engine's window is loaded once and stays hidden until asked for.
-    pInetForm_ = new PInetForm(session_.Engine, this);
+    pInetForm_ = new transfer::PInetForm(session_.Engine, this);
     pInetForm_->setWindowFlag(Qt::Window);
     pInetForm_->hide();
     tray_ = new TrayIcon(*this, *pInetForm_, *mnuTray_, windowIcon(), this);
@@ -174,7 +176,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 
 void Form1::ShowForm2() {
     if (!form2_) {
-        form2_ = new Form2(session_.Settings, session_.Pages, dialogs_, this);
+        form2_ = new registry::Form2(session_.Settings, session_.Pages, dialogs_, this);
     }
     form2_->show();
     form2_->raise();
@@ -183,7 +185,8 @@ void Form1::ShowForm2() {
 
 void Form1::ShowForm3() {
     if (!form3_) {
-        form3_ = new Form3(session_.Settings, dialogs_, session_.Scan.ExcludedDomains(), this);
+        form3_ =
+            new settings::Form3(session_.Settings, dialogs_, session_.Scan.ExcludedDomains(), this);
     }
     form3_->show();
     form3_->raise();
@@ -193,9 +196,8 @@ void Form1::ShowForm3() {
 void Form1::ConnectSession() {
     connect(command1_[0], &QPushButton::clicked, this, &Form1::ShowForm2);
     connect(command1_[1], &QPushButton::clicked, this, &Form1::ShowForm3);
-    connect(command1_[2], &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(mainwindow::HelpPageUrl(QCoreApplication::applicationDirPath()));
-    });
+    connect(command1_[2], &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(HelpPageUrl(QCoreApplication::applicationDirPath())); });
     connect(command2_, &QPushButton::clicked, this,
             [this] { session_.RunControl.Command2_Click(); });
     connect(richTextBox1_, &LogView::AddressDropped, this, [this](const QString& address) {
@@ -254,3 +256,5 @@ void Form1::EndProgram() {
     tray_->Remove();
     QCoreApplication::quit();
 }
+
+}  // namespace mainwindow

@@ -9,17 +9,24 @@ class QMenu;
 class QPushButton;
 class QTreeView;
 
-class Form2;
-class Form3;
-class LogView;
-class PInetForm;
-class TrayIcon;
-namespace mainwindow {
-class Session;
-}
 namespace platform {
 class UserDialogs;
 }
+namespace registry {
+class Form2;
+}
+namespace settings {
+class Form3;
+}
+namespace transfer {
+class PInetForm;
+}
+
+namespace mainwindow {
+
+class LogView;
+class Session;
+class TrayIcon;
 
 // The main window: the command buttons, the activity log, the download queue
 // and retry list, the status bar, and the menus that the tray icon uses.
@@ -27,7 +34,7 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
   public:
-    Form1(mainwindow::Session& session, platform::UserDialogs& dialogs, QWidget* parent = nullptr);
+    Form1(Session& session, platform::UserDialogs& dialogs, QWidget* parent = nullptr);
 
     // "ぴこみけ Version " + major.minor.revision of this build.
     static QString Caption();
@@ -44,7 +51,7 @@ class Form1 : public QMainWindow {
     QMenu* mnuFile() const { return mnuFile_; }
     QAction* MenuItem(const char* name) const;
     TrayIcon& Tray() const { return *tray_; }
-    PInetForm& StatusWindow() const { return *pInetForm_; }
+    transfer::PInetForm& StatusWindow() const { return *pInetForm_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -62,7 +69,7 @@ class Form1 : public QMainWindow {
   public:
     // The page settings dialog (modeless), made on first use and kept.
     void ShowForm2();
-    Form2* PageSettingsDialog() const { return form2_; }
+    registry::Form2* PageSettingsDialog() const { return form2_; }
 
   private:
     // The general settings dialog, made on first use and kept.
@@ -70,10 +77,10 @@ class Form1 : public QMainWindow {
     void ConnectMenus();
     void EndProgram();
 
-    mainwindow::Session& session_;
+    Session& session_;
     platform::UserDialogs& dialogs_;
-    Form2* form2_ = nullptr;
-    Form3* form3_ = nullptr;
+    registry::Form2* form2_ = nullptr;
+    settings::Form3* form3_ = nullptr;
 
     std::array<QPushButton*, 3> command1_{};
     QPushButton* command2_ = nullptr;
@@ -85,6 +92,8 @@ class Form1 : public QMainWindow {
     QLabel* panel2_ = nullptr;
     QMenu* mnuTray_ = nullptr;
     QMenu* mnuFile_ = nullptr;
-    PInetForm* pInetForm_ = nullptr;
+    transfer::PInetForm* pInetForm_ = nullptr;
     TrayIcon* tray_ = nullptr;
 };
+
+}  // namespace mainwindow

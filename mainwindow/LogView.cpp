@@ -4,6 +4,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+namespace mainwindow {
+
 LogView::LogView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     // A read-only text box refuses drops on its viewport; the log takes them.
@@ -37,3 +39,5 @@ void LogView::dropEvent(QDropEvent* event) {
         emit AddressDropped(text);
     }
 }
+
+}  // namespace mainwindow

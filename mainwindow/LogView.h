@@ -2,6 +2,8 @@
 
 #include <QTextEdit>
 
+namespace mainwindow {
+
 // The activity log's box: shows the log's text, cannot be typed into, and
 // takes a dropped web address (plain text, or the URI list a browser sends
 // when a link is dragged) to register the page showing it.
@@ -24,3 +26,5 @@ class LogView : public QTextEdit {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 };
+
+}  // namespace mainwindow

@@ -6,13 +6,13 @@
 #include "mainwindow/Session.h"
 #include "mainwindow/UpdateNotice.h"
 
-class Form1;
-
 namespace platform {
 class UserDialogs;
 }
 
 namespace mainwindow {
+
+class Form1;
 
 // The program with its windows, started in order: the program folder, the
 // update notice, the program icon, the main window (caption, tray icon, the

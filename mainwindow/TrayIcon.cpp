@@ -6,6 +6,8 @@
 
 #include "platform/core/EventLoop.h"
 
+namespace mainwindow {
+
 TrayIcon::TrayIcon(QWidget& mainWindow, QWidget& statusWindow, QMenu& menu, const QIcon& icon,
                    QObject* parent)
     : QObject(parent),
@@ -59,3 +61,5 @@ void TrayIcon::HideWindows() {
         mainWindow_.showMinimized();
     }
 }
+
+}  // namespace mainwindow

@@ -6,6 +6,8 @@
 class QMenu;
 class QWidget;
 
+namespace mainwindow {
+
 // The notification-area icon that keeps the program reachable while its
 // windows are put away: a left click shows the main window, a right click
 // opens the tray menu in front. Where the desktop offers no notification
@@ -44,3 +46,5 @@ class TrayIcon : public QObject {
     QSystemTrayIcon icon_;
     bool available_;
 };
+
+}  // namespace mainwindow

@@ -18,8 +18,9 @@
 
 #include "platform/core/Twips.h"
 
+namespace registry {
+
 using platform::TwipsToPixels;
-using registry::Control;
 
 namespace {
 
@@ -84,8 +85,7 @@ void ShowText(QLineEdit* box, const QString& text) {
 }  // namespace
 
 Form2::Form2(const storage::SettingsFile& settings, const storage::PageList& pageList,
-             platform::UserDialogs& dialogs, QWidget* parent,
-             registry::BrowserWindowsSource browserWindows)
+             platform::UserDialogs& dialogs, QWidget* parent, BrowserWindowsSource browserWindows)
     : QDialog(parent), logic_(settings, pageList, dialogs, *this, std::move(browserWindows)) {
     setWindowTitle(QStringLiteral("ページ設定"));
     // A fixed dialog frame with only a close box.
@@ -146,7 +146,7 @@ void Form2::BuildControls() {
 }
 
 void Form2::Connect() {
-    registry::Form2Fields& fields = logic_.fields;
+    Form2Fields& fields = logic_.fields;
     connect(txtName_, &QLineEdit::textChanged, this,
             [&fields](const QString& t) { fields.txtName = t; });
     connect(txtAdd_, &QLineEdit::textChanged, this,
@@ -267,7 +267,7 @@ void Form2::ForwardFocus(Control control, const QFocusEvent& event) {
 }
 
 void Form2::Refresh() {
-    const registry::Form2Fields& fields = logic_.fields;
+    const Form2Fields& fields = logic_.fields;
     ShowText(txtName_, fields.txtName);
     ShowText(txtAdd_, fields.txtAdd);
     ShowText(txtInterval_, fields.txtInterval);
@@ -340,3 +340,5 @@ void Form2::CloseDialog() {
 void Form2::OpenInBrowser(const QUrl& address) {
     QDesktopServices::openUrl(address);
 }
+
+}  // namespace registry

@@ -12,6 +12,8 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 
+namespace registry {
+
 // The page settings dialog "ページ設定", shown modeless: a view of
 // registry::PageSettings. Every opening of the hidden dialog runs the dialog
 // load before the window appears. The focus changes of the list and the four
@@ -22,14 +24,14 @@ class QPushButton;
 // Combo1 lists the open browser windows each time it drops down; choosing one
 // imports it. Its parent should be the main window: a dialog window owned by
 // another stays out of the task bar.
-class Form2 : public QDialog, private registry::PageSettingsView {
+class Form2 : public QDialog, private PageSettingsView {
     Q_OBJECT
 
   public:
     Form2(
         const storage::SettingsFile& settings, const storage::PageList& pageList,
         platform::UserDialogs& dialogs, QWidget* parent = nullptr,
-        registry::BrowserWindowsSource browserWindows = [] { return platform::ShellWindows(); });
+        BrowserWindowsSource browserWindows = [] { return platform::ShellWindows(); });
 
     void setVisible(bool visible) override;
 
@@ -55,7 +57,7 @@ class Form2 : public QDialog, private registry::PageSettingsView {
   private:
     void BuildControls();
     void Connect();
-    void ForwardFocus(registry::Control control, const QFocusEvent& event);
+    void ForwardFocus(Control control, const QFocusEvent& event);
     void ShowList();
     void ShowCombo();
 
@@ -64,11 +66,11 @@ class Form2 : public QDialog, private registry::PageSettingsView {
     void CloseDialog() override;
     void OpenInBrowser(const QUrl& address) override;
 
-    registry::PageSettings logic_;
+    PageSettings logic_;
     bool loading_ = false;
     // The control whose got-focus event the logic had last without its
     // lost-focus event.
-    std::optional<registry::Control> focused_;
+    std::optional<Control> focused_;
     // A left press on the list is under way, and whether it changed the
     // current row (which raised the click event already).
     bool pressing_ = false;
@@ -84,3 +86,5 @@ class Form2 : public QDialog, private registry::PageSettingsView {
     QComboBox* combo1_ = nullptr;
     QMenu* mnuPopup_ = nullptr;
 };
+
+}  // namespace registry

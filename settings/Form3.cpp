@@ -7,6 +7,8 @@
 
 #include "platform/core/Twips.h"
 
+namespace settings {
+
 using platform::TwipsToPixels;
 
 namespace {
@@ -111,7 +113,7 @@ void Form3::setVisible(bool visible) {
 }
 
 void Form3::ShowFields() {
-    const settings::Form3Fields& fields = logic_.fields;
+    const Form3Fields& fields = logic_.fields;
     ShowText(txtTout_, fields.txtTout);
     ShowText(txtPro_, fields.txtPro);
     ShowText(txtPort_, fields.txtPort);
@@ -123,7 +125,7 @@ void Form3::ShowFields() {
 }
 
 void Form3::TakeFields() {
-    settings::Form3Fields& fields = logic_.fields;
+    Form3Fields& fields = logic_.fields;
     fields.txtTout = txtTout_->text();
     fields.txtPro = txtPro_->text();
     fields.txtPort = txtPort_->text();
@@ -145,3 +147,5 @@ void Form3::Command2_Click() {
     logic_.Command2_Click();
     ShowText(text2_, logic_.fields.Text2);
 }
+
+}  // namespace settings

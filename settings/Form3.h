@@ -8,6 +8,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace settings {
+
 // The general settings dialog "全般設定", shown modeless. A view of
 // settings::GeneralSettings: every opening reads the fields before the window
 // appears, "ＯＫ" stores them and closes, "..." chooses the excluded-domain
@@ -42,7 +44,7 @@ class Form3 : public QDialog {
     void Command1_Click();
     void Command2_Click();
 
-    settings::GeneralSettings logic_;
+    GeneralSettings logic_;
     bool loading_ = false;
     QLineEdit* txtTout_ = nullptr;
     QLineEdit* txtPro_ = nullptr;
@@ -54,3 +56,5 @@ class Form3 : public QDialog {
     QPushButton* command2_ = nullptr;
     QPushButton* command1_ = nullptr;
 };
+
+}  // namespace settings

@@ -5,8 +5,9 @@
 #include "platform/core/Twips.h"
 #include "transfer/TransferEngine.h"
 
+namespace transfer {
+
 using platform::TwipsToPixels;
-using transfer::Column;
 
 namespace {
 
@@ -21,7 +22,7 @@ struct ColumnPlace {
 };
 
 // Left to right, in the order of transfer::Column.
-constexpr ColumnPlace kColumns[transfer::kColumnCount] = {
+constexpr ColumnPlace kColumns[kColumnCount] = {
     {"StateLabel", 120, 1455},
     {"AITLabel", 1560, 975},
     {"ByteLabel", 2640, 1695},
@@ -47,13 +48,13 @@ QFont StatusFont() {
 
 }  // namespace
 
-PInetForm::PInetForm(const transfer::TransferEngine& engine, QWidget* parent)
+PInetForm::PInetForm(const TransferEngine& engine, QWidget* parent)
     : QWidget(parent), rows_(engine.Rows()) {
     setWindowTitle(QStringLiteral(" しんこうじょうきょう"));
     resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     const QFont font = StatusFont();
-    for (int row = 1; row <= transfer::StatusRows::kRowCount; ++row) {
-        for (int column = 0; column < transfer::kColumnCount; ++column) {
+    for (int row = 1; row <= StatusRows::kRowCount; ++row) {
+        for (int column = 0; column < kColumnCount; ++column) {
             const ColumnPlace& place = kColumns[column];
             auto* label = new QLabel(this);
             label->setObjectName(QStringLiteral("%1%2").arg(place.name).arg(row));
@@ -67,7 +68,7 @@ PInetForm::PInetForm(const transfer::TransferEngine& engine, QWidget* parent)
             ShowLabel(row, Column(column));
         }
     }
-    connect(&rows_, &transfer::StatusRows::LabelChanged, this, &PInetForm::ShowLabel);
+    connect(&rows_, &StatusRows::LabelChanged, this, &PInetForm::ShowLabel);
 }
 
 QLabel* PInetForm::Label(int row, Column column) const {
@@ -75,7 +76,7 @@ QLabel* PInetForm::Label(int row, Column column) const {
 }
 
 void PInetForm::ShowLabel(int row, Column column) {
-    const transfer::StatusLabel& shown = rows_.Label(row, column);
+    const StatusLabel& shown = rows_.Label(row, column);
     QLabel* label = Label(row, column);
     label->setText(shown.text);
     QPalette palette = label->palette();
@@ -88,3 +89,5 @@ void PInetForm::ShowLabel(int row, Column column) {
     }
     label->repaint();
 }
+
+}  // namespace transfer

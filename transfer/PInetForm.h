@@ -8,8 +8,8 @@
 class QLabel;
 
 namespace transfer {
+
 class TransferEngine;
-}
 
 // The transfer engine's status window: one row of four labels per slot
 // number 1 to 16, showing the engine's status rows as they change. Hidden
@@ -18,20 +18,21 @@ class PInetForm : public QWidget {
     Q_OBJECT
 
   public:
-    explicit PInetForm(const transfer::TransferEngine& engine, QWidget* parent = nullptr);
+    explicit PInetForm(const TransferEngine& engine, QWidget* parent = nullptr);
 
     // Labels by their form names, rows 1 to 16.
-    QLabel* StateLabel(int row) const { return Label(row, transfer::Column::StateLabel); }
-    QLabel* AITLabel(int row) const { return Label(row, transfer::Column::AITLabel); }
-    QLabel* ByteLabel(int row) const { return Label(row, transfer::Column::ByteLabel); }
-    QLabel* URLLabel(int row) const { return Label(row, transfer::Column::URLLabel); }
+    QLabel* StateLabel(int row) const { return Label(row, Column::StateLabel); }
+    QLabel* AITLabel(int row) const { return Label(row, Column::AITLabel); }
+    QLabel* ByteLabel(int row) const { return Label(row, Column::ByteLabel); }
+    QLabel* URLLabel(int row) const { return Label(row, Column::URLLabel); }
 
   private:
-    QLabel* Label(int row, transfer::Column column) const;
+    QLabel* Label(int row, Column column) const;
     // Shows the row's label as the engine holds it and repaints it at once.
-    void ShowLabel(int row, transfer::Column column);
+    void ShowLabel(int row, Column column);
 
-    const transfer::StatusRows& rows_;
-    std::array<std::array<QLabel*, transfer::kColumnCount>, transfer::StatusRows::kRowCount>
-        labels_{};
+    const StatusRows& rows_;
+    std::array<std::array<QLabel*, kColumnCount>, StatusRows::kRowCount> labels_{};
 };
+
+}  // namespace transfer

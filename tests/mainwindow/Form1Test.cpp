@@ -36,6 +36,11 @@
 #include "mainwindow/TrayIcon.h"
 #include "transfer/PInetForm.h"
 
+using mainwindow::Form1;
+using mainwindow::LogView;
+using registry::Form2;
+using settings::Form3;
+
 namespace {
 
 // A main window on a fresh program folder.

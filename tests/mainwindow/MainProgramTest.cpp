@@ -29,7 +29,7 @@ TEST(MainProgram, StartUpLeavesTheWindowTheNoticeAndTheSavedSettingsInPlace) {
     RecordingDialogs dialogs;
     MainProgram program(folder.Path(), "pikomike", dialogs);
 
-    Form1& window = program.Window();
+    mainwindow::Form1& window = program.Window();
     EXPECT_EQ(window.windowTitle(), "ぴこみけ Version 1.0.0");
     EXPECT_FALSE(window.isVisible()) << "the caller shows it";
     EXPECT_EQ(window.StatusPanel(1)->text(), "現在の最新版:2.0.1");

@@ -24,6 +24,7 @@
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
 
+using mainwindow::Form1;
 using platform::GetTickCount;
 using platform::TickDiff;
 

@@ -23,6 +23,8 @@
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
 
+using registry::Form2;
+
 namespace {
 
 // Takes the addresses that the dialog hands to the user's browser.

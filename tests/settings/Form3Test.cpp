@@ -16,6 +16,8 @@
 #include "platform/core/LocaleText.h"
 #include "storage/SettingsFile.h"
 
+using settings::Form3;
+
 namespace {
 
 class Form3Test : public testing::Test {

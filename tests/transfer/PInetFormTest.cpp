@@ -10,6 +10,7 @@ using transfer::kBlack;
 using transfer::kFaultColour;
 using transfer::kHeldColour;
 using transfer::kInUseColour;
+using transfer::PInetForm;
 using transfer::Rgb;
 using transfer::StatusLabel;
 
