@@ -65,7 +65,6 @@ class PageScan : public QObject {
                         const QString& pageName);
 
     bool IsNewLink(const QString& address) { return history_.IsNewLink(address); }
-    DownloadHistory& History() { return history_; }
 
     // Candidate list ("URL", "Name"): the links of the page scanned last.
     platform::RowList& ListView1() { return listView1_; }

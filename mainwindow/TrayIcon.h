@@ -23,8 +23,7 @@ class TrayIcon : public QObject {
     void Add();
     void Remove();
     bool Visible() const { return icon_.isVisible(); }
-    // Whether the desktop has a notification area (tests may pretend).
-    bool Available() const { return available_; }
+    // Tests pretend that the desktop has, or lacks, a notification area.
     void SetAvailable(bool available) { available_ = available; }
     QString ToolTip() const { return icon_.toolTip(); }
 
