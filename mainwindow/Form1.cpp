@@ -19,12 +19,14 @@
 #include "platform/core/EventLoop.h"
 #include "platform/core/RowList.h"
 #include "platform/core/Twips.h"
+#include "platform/widgets/FormControls.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
 #include "transfer/PInetForm.h"
 
 namespace mainwindow {
 
+using platform::NewButton;
 using platform::TwipsToPixels;
 
 namespace {
@@ -35,11 +37,6 @@ constexpr int kLogTopTwips = 480;
 constexpr int kLogMaxHeightTwips = 2415;  // down to the gap above the lists
 constexpr int kStatusBarHeightTwips = 270;
 constexpr int kStatusPanel2Twips = 2000;
-
-QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
-}
 
 QTreeView* NewListView(QWidget* parent, QAbstractItemModel* rows) {
     auto* view = new QTreeView(parent);
@@ -105,32 +102,29 @@ void Form1::BuildControls() {
                                              QStringLiteral("全般設定"), QStringLiteral("ヘルプ")};
     const std::array<int, 3> lefts = {0, 1320, 2640};
     for (int i = 0; i < 3; ++i) {
-        command1_[i] = new QPushButton(captions[i], client);
-        command1_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i + 1));
-        command1_[i]->setGeometry(TwipsRect(lefts[i], 0, 1335, 375));
+        command1_[i] = NewButton(client, captions[i], QStringLiteral("Command1_%1").arg(i + 1),
+                                 {lefts[i], 0, 1335, 375});
     }
-    command2_ = new QPushButton(QStringLiteral("開始"), client);
-    command2_->setObjectName("Command2");
-    command2_->setGeometry(TwipsRect(4320, 0, 1095, 375));
+    command2_ = NewButton(client, QStringLiteral("開始"), "Command2", {4320, 0, 1095, 375});
 
     richTextBox1_ = new LogView(client);
     richTextBox1_->setObjectName("RichTextBox1");
-    richTextBox1_->setGeometry(TwipsRect(0, kLogTopTwips, 8295, kLogMaxHeightTwips));
+    richTextBox1_->setGeometry(TwipsToPixels(QRect(0, kLogTopTwips, 8295, kLogMaxHeightTwips)));
 
     entryList_ = NewListView(client, &session_.Scan.EntryList());
     entryList_->setColumnHidden(1, true);  // the page name travels with the row, unseen
     entryList_->setObjectName("EntryList");
-    entryList_->setGeometry(TwipsRect(0, 3120, 5295, 2895));
+    entryList_->setGeometry(TwipsToPixels(QRect(0, 3120, 5295, 2895)));
 
     tryList_ = NewListView(client, &session_.Dispatcher.TryList());
     tryList_->setObjectName("TryList");
-    tryList_->setGeometry(TwipsRect(5400, 3120, 2775, 1455));
+    tryList_->setGeometry(TwipsToPixels(QRect(5400, 3120, 2775, 1455)));
 
     // Shown with its columns; nothing ever fills it.
     listView3_ = NewListView(
         client, new platform::RowList({QStringLiteral("URL"), QStringLiteral("残り")}, this));
     listView3_->setObjectName("ListView3");
-    listView3_->setGeometry(TwipsRect(5400, 2160, 735, 495));
+    listView3_->setGeometry(TwipsToPixels(QRect(5400, 2160, 735, 495)));
 }
 
 void Form1::BuildStatusBar() {

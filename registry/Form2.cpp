@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,41 +16,19 @@
 #include <utility>
 
 #include "platform/core/Twips.h"
+#include "platform/widgets/FormControls.h"
 
 namespace registry {
 
+using platform::NewButton;
+using platform::NewLabel;
+using platform::NewTextBox;
 using platform::TwipsToPixels;
 
 namespace {
 
 constexpr int kClientWidthTwips = 6600;
 constexpr int kClientHeightTwips = 3840;
-
-QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& twips) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(TwipsToPixels(twips));
-    return label;
-}
-
-QLineEdit* NewTextBox(QWidget* parent, const char* name, const QString& toolTip,
-                      const QRect& twips) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setToolTip(toolTip);
-    box->setGeometry(TwipsToPixels(twips));
-    return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name,
-                       const QRect& twips) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    // No button is the dialog's default: Enter in a field presses nothing.
-    button->setAutoDefault(false);
-    button->setGeometry(TwipsToPixels(twips));
-    return button;
-}
 
 // A drop-down list that tells its owner each time before it drops down, so
 // the owner can fill it afresh. The mouse wheel chooses nothing: a choice
@@ -109,17 +86,17 @@ void Form2::BuildControls() {
     list1_->viewport()->installEventFilter(this);
 
     NewLabel(this, QStringLiteral("登録名"), {2400, 120, 4080, 300});
-    txtName_ = NewTextBox(this, "txtName", QStringLiteral("わかりやすい名前に変更できます。"),
-                          {2400, 420, 4080, 360});
+    txtName_ = NewTextBox(this, "txtName", {2400, 420, 4080, 360},
+                          QStringLiteral("わかりやすい名前に変更できます。"));
     NewLabel(this, QStringLiteral("アドレス"), {2400, 900, 4080, 300});
-    txtAdd_ = NewTextBox(this, "txtAdd", QString(), {2400, 1200, 4080, 360});
+    txtAdd_ = NewTextBox(this, "txtAdd", {2400, 1200, 4080, 360});
     NewLabel(this, QStringLiteral("サーチインターバル"), {2400, 1680, 4080, 300});
-    txtInterval_ = NewTextBox(this, "txtInterval", QStringLiteral("この間隔で収集します。"),
-                              {2400, 1980, 900, 360});
+    txtInterval_ = NewTextBox(this, "txtInterval", {2400, 1980, 900, 360},
+                              QStringLiteral("この間隔で収集します。"));
     NewLabel(this, QStringLiteral("分"), {3360, 1980, 360, 360});
     NewLabel(this, QStringLiteral("Referer　　　(空白時自動）"), {2400, 2460, 4080, 300});
-    txtRef_ = NewTextBox(this, "txtRef", QStringLiteral("リンク元を設定します。"),
-                         {2400, 2760, 4080, 360});
+    txtRef_ = NewTextBox(this, "txtRef", {2400, 2760, 4080, 360},
+                         QStringLiteral("リンク元を設定します。"));
 
     command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 3360, 1020, 360});
     command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 3360, 1020, 360});

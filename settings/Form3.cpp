@@ -1,45 +1,23 @@
 #include "settings/Form3.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/core/Twips.h"
+#include "platform/widgets/FormControls.h"
 
 namespace settings {
 
+using platform::NewButton;
+using platform::NewLabel;
+using platform::NewTextBox;
 using platform::TwipsToPixels;
 
 namespace {
 
 constexpr int kClientWidthTwips = 7500;
 constexpr int kClientHeightTwips = 4650;
-
-// Places are given as left, top, width and height in twips.
-QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& twips) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(TwipsToPixels(twips));
-    return label;
-}
-
-QLineEdit* NewTextBox(QWidget* parent, const char* name, const QRect& twips) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(TwipsToPixels(twips));
-    return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name,
-                       const QRect& twips) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    // Neither button is the dialog's default: Enter in a field presses nothing.
-    button->setAutoDefault(false);
-    button->setGeometry(TwipsToPixels(twips));
-    return button;
-}
 
 // A long text (the extension list, a path) shows its beginning.
 void ShowText(QLineEdit* box, const QString& text) {
