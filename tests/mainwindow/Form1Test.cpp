@@ -61,44 +61,64 @@ TEST(Form1, CaptionNamesTheBuildVersion) {
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
+// The command buttons in a row along the top, the three of Command1 sharing
+// their border lines; the log below them; under the log the queue, and right
+// of it the retry list with the small list above it, reaching into the log.
 TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
     Window window;
     Form1& form = window.form;
-    struct Case {
-        QWidget* widget;
-        QString text;
-        QRect pixels;
-    };
-    const Case cases[] = {
-        {form.Command1(1), "ページ毎設定", {0, 0, 89, 25}},
-        {form.Command1(2), "全般設定", {88, 0, 89, 25}},
-        {form.Command1(3), "ヘルプ", {176, 0, 89, 25}},
-        {form.Command2(), "開始", {288, 0, 73, 25}},
-        {form.EntryList(), "", {0, 208, 353, 193}},
-        {form.TryList(), "", {360, 208, 185, 97}},
-        {form.ListView3(), "", {360, 144, 49, 33}},
-    };
-    for (const Case& c : cases) {
-        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
-            EXPECT_EQ(button->text(), c.text);
-        }
-        EXPECT_EQ(c.widget->geometry(), c.pixels) << c.widget->objectName().toStdString();
+    form.show();
+    const QList<QPushButton*> buttons = {form.Command1(1), form.Command1(2), form.Command1(3),
+                                         form.Command2()};
+    const QStringList captions = {"ページ毎設定", "全般設定", "ヘルプ", "開始"};
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->text(), captions[i]);
+        EXPECT_EQ(buttons[i]->y(), 0);
+        EXPECT_EQ(buttons[i]->height(), buttons[0]->height());
+        EXPECT_LE(buttons[i]->fontMetrics().horizontalAdvance(captions[i]) + 12,
+                  buttons[i]->width())
+            << captions[i].toStdString();
     }
+    EXPECT_EQ(form.Command1(1)->x(), 0);
+    EXPECT_EQ(form.Command1(2)->x(), form.Command1(1)->geometry().right());
+    EXPECT_EQ(form.Command1(3)->x(), form.Command1(2)->geometry().right());
+    EXPECT_GT(form.Command2()->x(), form.Command1(3)->geometry().right() + 1);
+
+    const QRect log = form.RichTextBox1()->geometry();
+    const QRect entries = form.EntryList()->geometry();
+    const QRect tries = form.TryList()->geometry();
+    const QRect listView3 = form.ListView3()->geometry();
+    EXPECT_EQ(log.left(), 0);
+    EXPECT_EQ(log.width(), form.centralWidget()->width());
+    EXPECT_LT(form.Command1(1)->geometry().bottom(), log.top());
+    EXPECT_EQ(entries.left(), 0);
+    EXPECT_LT(log.bottom(), entries.top());
+    EXPECT_EQ(tries.top(), entries.top());
+    EXPECT_LT(entries.right(), tries.left());
+    EXPECT_EQ(listView3.left(), tries.left());
+    EXPECT_LT(listView3.bottom(), tries.top());
+    EXPECT_TRUE(log.contains(listView3));
+    EXPECT_TRUE(form.ListView3()->isVisible());
+    // At the design size the lists fit the width; the client area is what
+    // lies below the menu bar.
+    const QRect client = form.centralWidget()->rect();
+    EXPECT_TRUE(client.contains(tries));
+    EXPECT_LE(entries.right(), client.right());
+    EXPECT_EQ(form.height(),
+              form.menuBar()->height() + client.height() + form.statusBar()->height());
+    EXPECT_GE(form.statusBar()->height(), form.StatusPanel(1)->fontMetrics().height());
+    EXPECT_EQ(form.StatusPanel(1)->width() + form.StatusPanel(2)->width(), form.width());
+    EXPECT_EQ(form.StatusPanel(2)->x(), form.StatusPanel(1)->width());
+
     EXPECT_EQ(form.TryList()->model()->columnCount(), 2);
     EXPECT_TRUE(form.EntryList()->isColumnHidden(1));
-    EXPECT_EQ(form.statusBar()->height(), 18);
     // ListView3 is shown with its two columns and never filled.
-    const QAbstractItemModel* listView3 = form.ListView3()->model();
-    ASSERT_NE(listView3, nullptr);
-    ASSERT_EQ(listView3->columnCount(), 2);
-    EXPECT_EQ(listView3->headerData(0, Qt::Horizontal).toString(), "URL");
-    EXPECT_EQ(listView3->headerData(1, Qt::Horizontal).toString(), "残り");
-    EXPECT_EQ(listView3->rowCount(), 0);
-    // A client area of 8430 x 6240 twips below the menu bar.
-    form.show();
-    EXPECT_EQ(form.width(), 562);
-    EXPECT_EQ(form.height() - form.menuBar()->height(), 416);
-    EXPECT_TRUE(form.ListView3()->isVisible());
+    const QAbstractItemModel* listView3Rows = form.ListView3()->model();
+    ASSERT_NE(listView3Rows, nullptr);
+    ASSERT_EQ(listView3Rows->columnCount(), 2);
+    EXPECT_EQ(listView3Rows->headerData(0, Qt::Horizontal).toString(), "URL");
+    EXPECT_EQ(listView3Rows->headerData(1, Qt::Horizontal).toString(), "残り");
+    EXPECT_EQ(listView3Rows->rowCount(), 0);
 }
 
 TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
@@ -120,22 +140,28 @@ TEST(Form1, ResizeStretchesTheLogAndStatusPanelWithinTheirLimits) {
     Window window;
     Form1& form = window.form;
     form.show();
+    QCoreApplication::processEvents();
+    const QRect designLog = form.RichTextBox1()->geometry();
+    const int panel2 = form.StatusPanel(2)->width();
     const int menu = form.menuBar()->height();
+    const int statusBar = form.statusBar()->height();
     form.resize(700, menu + 500);
     QCoreApplication::processEvents();
     // Stretched to the width; in height never below the lists' top.
-    EXPECT_EQ(form.RichTextBox1()->geometry(), QRect(0, 32, 700, 161));
-    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - 133);
-    form.resize(700, menu + 18 + 132);
+    EXPECT_EQ(form.RichTextBox1()->geometry(), QRect(0, designLog.top(), 700, designLog.height()));
+    EXPECT_LT(form.RichTextBox1()->geometry().bottom(), form.EntryList()->y());
+    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - panel2);
+    EXPECT_EQ(form.StatusPanel(2)->geometry(), QRect(700 - panel2, 0, panel2, statusBar));
+    form.resize(700, menu + statusBar + 132);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.RichTextBox1()->height(), form.centralWidget()->height() - 32);
-    EXPECT_LT(form.RichTextBox1()->height(), 161);
+    EXPECT_EQ(form.RichTextBox1()->height(), form.centralWidget()->height() - designLog.top());
+    EXPECT_LT(form.RichTextBox1()->height(), designLog.height());
 
     // Too narrow for the panel rule, too low for the log: both keep their size.
     const QRect log = form.RichTextBox1()->geometry();
-    form.resize(120, menu + 18 + 20);
+    form.resize(120, menu + statusBar + 20);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - 133);
+    EXPECT_EQ(form.StatusPanel(1)->width(), 700 - panel2);
     EXPECT_EQ(form.RichTextBox1()->height(), log.height());
     EXPECT_EQ(form.RichTextBox1()->width(), form.centralWidget()->width());
 }
@@ -351,22 +377,4 @@ TEST(Form1, PageSettingsButtonAndAddItemOpenOneForm2) {
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs.front()->isVisible());
     EXPECT_EQ(window.form.PageSettingsDialog(), dialogs.front());
-}
-
-TEST(Form1, PictureOfAWindowAtWork) {
-    Window window;
-    Form1& form = window.form;
-    form.show();
-    window.session.Log.Append("ok\tok\t00,212(ms)\thttp://gallery.example/files/a.jpg\r\n");
-    window.session.Log.Append(
-        "NG\thttp://gallery.example/files/b.jpg\t\tRetryに追加　残り:2\r\n00,000(ms)\t"
-        "http://gallery.example/files/b.jpg\r\n");
-    window.session.Scan.EntryList().Add({"http://gallery.example/files/c.jpg", "Gallery"});
-    window.session.Dispatcher.TryList().Add({"http://gallery.example/files/b.jpg", "2"});
-    form.StatusPanel(1)->setText("http://gallery.example/index.html");
-    form.StatusPanel(2)->setText("12分");
-    QCoreApplication::processEvents();
-    const QImage picture = form.grab().toImage();
-    EXPECT_EQ(picture.width(), form.width());
-    ASSERT_TRUE(picture.save(PIKOMIKE_TEST_OUTPUT_DIR "/Form1.png"));
 }

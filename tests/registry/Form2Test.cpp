@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontMetrics>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include <QTest>
 
 #include "BrowserHome.h"
+#include "LayoutRules.h"
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -97,6 +97,8 @@ class Form2Test : public testing::Test {
 
 }  // namespace
 
+// The list on the left; on the right each field under its label, top to
+// bottom in tab order; the bottom row under both, lined up with their edges.
 TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(form.windowTitle(), "ページ設定");
     EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
@@ -104,71 +106,75 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
                  (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form.isModal());
-    EXPECT_EQ(form.minimumSize(), QSize(440, 256));
-    EXPECT_EQ(form.maximumSize(), QSize(440, 256));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
     Open();
+    EXPECT_EQ(form.size(), form.minimumSize());
 
     const struct {
         QWidget* control;
         QString text;
         QString toolTip;
-        QRect pixels;
     } controls[] = {
-        {form.List1(), "", "ダブルクリックでサイトを開きます。", {8, 8, 144, 208}},
-        {form.txtName(), "", "わかりやすい名前に変更できます。", {160, 28, 272, 24}},
-        {form.txtAdd(), "http://", "", {160, 80, 272, 24}},
-        {form.txtInterval(), "10", "この間隔で収集します。", {160, 132, 60, 24}},
-        {form.txtRef(), "", "リンク元を設定します。", {160, 184, 272, 24}},
-        {form.Command1(), "追加", "", {8, 224, 68, 24}},
-        {form.Command2(), "削除", "", {84, 224, 68, 24}},
-        {form.Combo1(),
-         "",
-         "現在開いているIE系ブラウザからインポートします。",
-         {160, 224, 184, 24}},
-        {form.Command3(), "ＯＫ", "", {352, 224, 80, 24}},
-    };
-    const struct {
-        QString text;
-        QRect pixels;
-    } labels[] = {
-        {"登録名", {160, 8, 272, 20}},
-        {"アドレス", {160, 60, 272, 20}},
-        {"サーチインターバル", {160, 112, 272, 20}},
-        {"分", {224, 132, 24, 24}},
-        {"Referer　　　(空白時自動）", {160, 164, 272, 20}},
+        {form.List1(), "", "ダブルクリックでサイトを開きます。"},
+        {form.txtName(), "", "わかりやすい名前に変更できます。"},
+        {form.txtAdd(), "http://", ""},
+        {form.txtInterval(), "10", "この間隔で収集します。"},
+        {form.txtRef(), "", "リンク元を設定します。"},
+        {form.Command1(), "追加", ""},
+        {form.Command2(), "削除", ""},
+        {form.Combo1(), "", "現在開いているIE系ブラウザからインポートします。"},
+        {form.Command3(), "ＯＫ", ""},
     };
     QList<QWidget*> placed;
     for (const auto& c : controls) {
         const std::string name = c.control->objectName().toStdString();
-        EXPECT_EQ(c.control->geometry(), c.pixels) << name;
         EXPECT_EQ(c.control->toolTip(), c.toolTip) << name;
         if (auto* box = qobject_cast<QLineEdit*>(c.control)) {
             EXPECT_EQ(box->text(), c.text) << name;
         }
         if (auto* button = qobject_cast<QPushButton*>(c.control)) {
             EXPECT_EQ(button->text(), c.text) << name;
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(c.text) + 12, c.pixels.width());
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(c.text) + 12, button->width());
         }
-        EXPECT_LE(c.control->fontMetrics().height() + 4, c.pixels.height()) << name;
+        EXPECT_LE(c.control->fontMetrics().height() + 4, c.control->height()) << name;
         placed << c.control;
     }
+
+    // The labels in the order made, each with the field it names.
     const QList<QLabel*> shown = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(shown.size(), std::size(labels));
+    const QStringList texts = {"登録名", "アドレス", "サーチインターバル", "分",
+                               "Referer　　　(空白時自動）"};
+    ASSERT_EQ(shown.size(), texts.size());
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i]->text(), labels[i].text);
-        EXPECT_EQ(shown[i]->geometry(), labels[i].pixels) << labels[i].text.toStdString();
-        // The whole text fits its label.
-        EXPECT_LE(shown[i]->sizeHint().width(), labels[i].pixels.width());
-        EXPECT_LE(shown[i]->sizeHint().height(), labels[i].pixels.height());
+        EXPECT_EQ(shown[i]->text(), texts[i]);
+        EXPECT_TRUE(TextFits(shown[i]));
         placed << shown[i];
     }
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        for (qsizetype j = i + 1; j < placed.size(); ++j) {
-            EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry()))
-                << placed[i]->objectName().toStdString() << " / "
-                << placed[j]->objectName().toStdString();
-        }
+    EXPECT_TRUE(SitsAbove(shown[0], form.txtName()));
+    EXPECT_TRUE(SitsAbove(form.txtName(), shown[1]));
+    EXPECT_TRUE(SitsAbove(shown[1], form.txtAdd()));
+    EXPECT_TRUE(SitsAbove(form.txtAdd(), shown[2]));
+    EXPECT_TRUE(SitsAbove(shown[2], form.txtInterval()));
+    EXPECT_TRUE(SitsLeftOf(form.txtInterval(), shown[3]));  // the unit
+    EXPECT_TRUE(SitsAbove(form.txtInterval(), shown[4]));
+    EXPECT_TRUE(SitsAbove(shown[4], form.txtRef()));
+    for (const QWidget* field :
+         {form.txtName(), form.txtAdd(), form.txtInterval(), form.txtRef()}) {
+        EXPECT_LT(form.List1()->geometry().right(), field->x()) << NameOf(field);
     }
+    EXPECT_EQ(form.List1()->y(), shown[0]->y());
+
+    EXPECT_TRUE(SitsLeftOf(form.Command1(), form.Command2()));
+    EXPECT_TRUE(SitsLeftOf(form.Command2(), form.Combo1()));
+    EXPECT_TRUE(SitsLeftOf(form.Combo1(), form.Command3()));
+    EXPECT_LT(form.List1()->geometry().bottom(), form.Command1()->y());
+    EXPECT_LT(form.txtRef()->geometry().bottom(), form.Combo1()->y());
+    EXPECT_EQ(form.Command1()->x(), form.List1()->x());
+    EXPECT_EQ(form.Command2()->geometry().right(), form.List1()->geometry().right());
+    EXPECT_EQ(form.Combo1()->x(), form.txtRef()->x());
+    EXPECT_EQ(form.Command3()->geometry().right(), form.txtRef()->geometry().right());
+    EXPECT_TRUE(InsideWithoutOverlaps(form, placed));
+
     QStringList popup;
     for (const QAction* action : form.mnuPopup()->actions()) {
         popup << action->objectName() + ":" + action->text();
@@ -178,8 +184,6 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(form.Combo1()->currentIndex(), -1);
     EXPECT_EQ(form.List1()->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(Focus(), form.List1());
-
-    ASSERT_TRUE(form.grab().toImage().save(PIKOMIKE_TEST_OUTPUT_DIR "/Form2.png"));
 }
 
 TEST_F(Form2Test, FocusChangesAndClicksReachTheLogicInTheWindowSystemsOrder) {

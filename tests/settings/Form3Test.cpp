@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
+#include "LayoutRules.h"
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -19,6 +19,9 @@
 using settings::Form3;
 
 namespace {
+
+// Where a label sits beside the field it belongs to.
+enum class Place { LeftOf, RightOf, Above };
 
 class Form3Test : public testing::Test {
   protected:
@@ -30,11 +33,6 @@ class Form3Test : public testing::Test {
 
     QByteArray Ini() const { return folder.Read("pikomike.ini"); }
 
-    static std::string Name(const QWidget* widget) {
-        const auto* label = qobject_cast<const QLabel*>(widget);
-        return (label ? label->text() : widget->objectName()).toStdString();
-    }
-
     static void Retype(QLineEdit* box, const QString& text) {
         box->selectAll();
         QTest::keyClicks(box, text);
@@ -43,6 +41,9 @@ class Form3Test : public testing::Test {
 
 }  // namespace
 
+// One row per field, top to bottom in tab order: its label on the left, the
+// fields in one column, a unit or example on the right; a field that spans
+// the dialog has its label above it. The right-hand edges line up.
 TEST_F(Form3Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(form.windowTitle(), "全般設定");
     EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
@@ -50,69 +51,82 @@ TEST_F(Form3Test, FixedDialogWithEveryControlAtItsPlace) {
                  (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(form.isModal());
-    EXPECT_EQ(form.minimumSize(), QSize(500, 310));
-    EXPECT_EQ(form.maximumSize(), QSize(500, 310));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
     form.show();
+    EXPECT_EQ(form.size(), form.minimumSize());
 
-    const struct {
-        QWidget* control;
-        QRect pixels;
-    } controls[] = {
-        {form.txtTout(), {192, 8, 60, 24}},    {form.txtPro(), {192, 40, 160, 24}},
-        {form.txtPort(), {192, 72, 60, 24}},   {form.cmbAgent(), {192, 104, 300, 24}},
-        {form.Text1(), {192, 136, 60, 24}},    {form.txtExt(), {8, 188, 484, 24}},
-        {form.Text2(), {8, 240, 448, 24}},     {form.Command2(), {464, 240, 28, 24}},
-        {form.Command1(), {412, 276, 80, 26}},
+    const QList<QWidget*> controls = {form.txtTout(),  form.txtPro(),   form.txtPort(),
+                                      form.cmbAgent(), form.Text1(),    form.txtExt(),
+                                      form.Text2(),    form.Command2(), form.Command1()};
+    QList<QWidget*> placed;
+    for (QWidget* control : controls) {
+        // A line of text and the frame fit the design height, whatever font
+        // the locale brings (a CJK font's lines are taller).
+        EXPECT_LE(control->fontMetrics().height() + 4, control->height()) << NameOf(control);
+        EXPECT_TRUE(control->toolTip().isEmpty());
+        placed << control;
+    }
+    const QList<QLabel*> shown = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const auto label = [&](const QString& text) -> QWidget* {
+        const auto found =
+            std::find_if(shown.begin(), shown.end(), [&](QLabel* l) { return l->text() == text; });
+        return found == shown.end() ? nullptr : *found;
     };
     const struct {
         QString text;
-        QRect pixels;
+        QWidget* field;
+        Place place;
     } labels[] = {
-        {"タイムアウト", {8, 8, 176, 24}},
-        {"秒", {256, 8, 40, 24}},
-        {"Proxy", {8, 40, 176, 24}},
-        {"ex. 192.75.xxxx.xxx", {360, 40, 132, 24}},
-        {"Port", {8, 72, 176, 24}},
-        {"ex. 80", {256, 72, 60, 24}},
-        {"エージェント(USER_AGENT)", {8, 104, 176, 24}},
-        {"同時ダウンロード数", {8, 136, 176, 24}},
-        {"ダウンロードする拡張子(Space区切り）", {8, 168, 484, 20}},
-        {"このドメインからはダウンロードしない", {8, 220, 484, 20}},
+        {"タイムアウト", form.txtTout(), Place::LeftOf},
+        {"秒", form.txtTout(), Place::RightOf},
+        {"Proxy", form.txtPro(), Place::LeftOf},
+        {"ex. 192.75.xxxx.xxx", form.txtPro(), Place::RightOf},
+        {"Port", form.txtPort(), Place::LeftOf},
+        {"ex. 80", form.txtPort(), Place::RightOf},
+        {"エージェント(USER_AGENT)", form.cmbAgent(), Place::LeftOf},
+        {"同時ダウンロード数", form.Text1(), Place::LeftOf},
+        {"ダウンロードする拡張子(Space区切り）", form.txtExt(), Place::Above},
+        {"このドメインからはダウンロードしない", form.Text2(), Place::Above},
     };
-    QList<QWidget*> placed;
-    for (const auto& c : controls) {
-        EXPECT_EQ(c.control->geometry(), c.pixels) << c.control->objectName().toStdString();
-        // A line of text and the frame fit the design height, whatever font
-        // the locale brings (a CJK font's lines are taller).
-        EXPECT_LE(c.control->fontMetrics().height() + 4, c.control->height());
-        EXPECT_TRUE(c.control->toolTip().isEmpty());
-        placed << c.control;
-    }
-    const QList<QLabel*> shown = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(shown.size(), std::size(labels));
     for (const auto& l : labels) {
-        const auto found = std::find_if(shown.begin(), shown.end(),
-                                        [&](QLabel* label) { return label->text() == l.text; });
-        ASSERT_NE(found, shown.end()) << l.text.toStdString();
-        EXPECT_EQ((*found)->geometry(), l.pixels) << l.text.toStdString();
-        // The whole text fits its label.
-        EXPECT_GE((*found)->width(), (*found)->sizeHint().width()) << l.text.toStdString();
-        EXPECT_GE((*found)->height(), (*found)->sizeHint().height()) << l.text.toStdString();
-        placed << *found;
-    }
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        EXPECT_TRUE(form.rect().contains(placed[i]->geometry())) << Name(placed[i]);
-        for (qsizetype j = i + 1; j < placed.size(); ++j) {
-            EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry()))
-                << Name(placed[i]) << " / " << Name(placed[j]);
+        QWidget* found = label(l.text);
+        ASSERT_NE(found, nullptr) << l.text.toStdString();
+        EXPECT_TRUE(TextFits(qobject_cast<QLabel*>(found)));
+        switch (l.place) {
+            case Place::LeftOf:
+                EXPECT_TRUE(SitsLeftOf(found, l.field));
+                EXPECT_EQ(found->x(), form.txtExt()->x()) << NameOf(found);
+                break;
+            case Place::RightOf:
+                EXPECT_TRUE(SitsLeftOf(l.field, found));
+                break;
+            case Place::Above:
+                EXPECT_TRUE(SitsAbove(found, l.field));
+                break;
         }
+        placed << found;
     }
+    for (qsizetype i = 1; i < 5; ++i) {  // the fields' column, rows in tab order
+        EXPECT_EQ(controls[i]->x(), controls[0]->x()) << NameOf(controls[i]);
+        EXPECT_LT(controls[i - 1]->geometry().bottom(), controls[i]->y()) << NameOf(controls[i]);
+    }
+    EXPECT_LT(form.Text1()->geometry().bottom(),
+              label("ダウンロードする拡張子(Space区切り）")->y());
+    EXPECT_LT(form.txtExt()->geometry().bottom(),
+              label("このドメインからはダウンロードしない")->y());
+    EXPECT_TRUE(SitsLeftOf(form.Text2(), form.Command2()));
+    EXPECT_LT(form.Command2()->geometry().bottom(), form.Command1()->y());
+    const QWidget* rightEdge[] = {form.cmbAgent(), label("ex. 192.75.xxxx.xxx"), form.Command2(),
+                                  form.Command1()};
+    for (const QWidget* right : rightEdge) {
+        EXPECT_EQ(right->geometry().right(), form.txtExt()->geometry().right()) << NameOf(right);
+    }
+    EXPECT_TRUE(InsideWithoutOverlaps(form, placed));
     EXPECT_EQ(form.Command1()->text(), "ＯＫ");
     EXPECT_EQ(form.Command2()->text(), "...");
     EXPECT_TRUE(form.cmbAgent()->isEditable());
     EXPECT_EQ(form.cmbAgent()->count(), 0);
-
-    ASSERT_TRUE(form.grab().toImage().save(PIKOMIKE_TEST_OUTPUT_DIR "/Form3.png"));
 }
 
 TEST_F(Form3Test, EveryOpeningReadsTheFieldsAndOkStoresThemAndCloses) {

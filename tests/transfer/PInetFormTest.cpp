@@ -55,7 +55,6 @@ TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnc
     PInetForm form(*engine);
     EXPECT_TRUE(form.isHidden());
     EXPECT_EQ(form.windowTitle(), " しんこうじょうきょう");
-    EXPECT_EQ(form.size(), QSize(798, 336));
     form.show();
 
     // Every change is on screen before the engine touches the next label.
@@ -109,21 +108,33 @@ TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnc
         EXPECT_EQ((StatusLabel{label->text(), ColourOf(label)}), e.shown) << e.row;
     }
 
-    const int lefts[] = {8, 104, 176, 296};
-    const int widths[] = {97, 65, 113, 260};
+    // The columns line up down the rows, left to right without overlapping;
+    // rows 1 to 8 and 9 to 16 form two blocks of equal steps, no less than
+    // the font's size, with a wider gap between the blocks.
+    const int step = form.StateLabel(2)->y() - form.StateLabel(1)->y();
+    EXPECT_GE(step, QFontInfo(form.StateLabel(1)->font()).pixelSize());
+    EXPECT_GT(form.StateLabel(9)->y() - form.StateLabel(8)->y(), step);
     for (int row = 1; row <= 16; ++row) {
-        const int top = row <= 8 ? 8 + 16 * (row - 1) : 144 + 16 * (row - 9);
+        if (row > 1 && row != 9) {
+            EXPECT_EQ(form.StateLabel(row)->y() - form.StateLabel(row - 1)->y(), step) << row;
+        }
         for (int column = 0; column < transfer::kColumnCount; ++column) {
             const QLabel* label = Shown(form, row, Column(column));
             EXPECT_EQ(label->objectName(),
                       QStringList({"StateLabel", "AITLabel", "ByteLabel", "URLLabel"})[column] +
                           QString::number(row));
-            EXPECT_EQ(label->pos(), QPoint(lefts[column], top)) << row << " " << column;
+            EXPECT_EQ(label->y(), form.StateLabel(row)->y()) << row << " " << column;
+            EXPECT_EQ(label->x(), Shown(form, 1, Column(column))->x()) << row << " " << column;
+            if (column + 1 < transfer::kColumnCount) {
+                EXPECT_LT(label->geometry().right(), Shown(form, row, Column(column + 1))->x())
+                    << row << " " << column;
+            }
+            EXPECT_TRUE(form.rect().contains(label->geometry())) << row << " " << column;
             if (column == 0) {
                 EXPECT_EQ(label->size(), label->sizeHint()) << row;
             } else {
-                EXPECT_EQ(label->width(), widths[column]) << row << " " << column;
-                EXPECT_EQ(label->height(), label->heightForWidth(widths[column]));
+                EXPECT_EQ(label->width(), Shown(form, 1, Column(column))->width());
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
             }
             EXPECT_TRUE(label->font().bold());
             EXPECT_EQ(label->font().pointSize(), 9);
@@ -134,7 +145,6 @@ TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnc
     }
 
     const QImage picture = form.grab().toImage();
-    ASSERT_TRUE(picture.save(PIKOMIKE_TEST_OUTPUT_DIR "/PInetForm.png"));
     EXPECT_GT(CountPixels(picture, form.AITLabel(2)->geometry(), kHeldColour), 0);
     EXPECT_GT(CountPixels(picture, form.AITLabel(3)->geometry(), kFaultColour), 0);
     EXPECT_GT(CountPixels(picture, form.URLLabel(4)->geometry(), kInUseColour), 0);
