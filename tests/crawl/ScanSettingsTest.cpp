@@ -7,7 +7,11 @@
 namespace {
 
 TEST(ScanSettings, TheExtensionListIsSplitAtEverySingleBlank) {
-    EXPECT_EQ(crawl::ExtensionList(crawl::kDefaultExtensions).size(), 22);
+    // The defaults, as the general settings dialog shows them too.
+    EXPECT_EQ(crawl::ExtensionList(crawl::kDefaultExtensions),
+              (QStringList{"jpg", "jpe", "jpeg", "png", "wng",  "svg", "gif", "bmp",
+                           "swf", "pdf", "mpg",  "mpe", "mpeg", "avi", "mid", "ogg",
+                           "mp3", "zip", "lzh",  "cab", "rar",  "txt"}));
     EXPECT_EQ(crawl::ExtensionList("jpg  png "), (QStringList{"jpg", "", "png", ""}));
     EXPECT_EQ(crawl::ExtensionList(" zip"), (QStringList{"", "zip"}));
 }

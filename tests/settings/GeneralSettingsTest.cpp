@@ -47,8 +47,9 @@ TEST_F(GeneralSettingsTest, OkStoresSixFieldsInOrderAndNeverTheDomainPath) {
     logic.fields.Text2 = "/typed/by/hand.txt";
     logic.Command1_Click();
     EXPECT_EQ(Ini(), platform::ToLocal("[CONF]\r\nTIMEOUT=10\r\nPROXY=\r\nPROXYPORT=\r\n"
-                                       "AGENT=ぴこみけ\r\nEXT=") +
-                         settings::kDefaultExtensions + "\r\n[CONNECTION]\r\nNUM=16\r\n");
+                                       "AGENT=ぴこみけ\r\nEXT=jpg jpe jpeg png wng svg gif bmp swf "
+                                       "pdf mpg mpe mpeg avi mid ogg mp3 zip lzh cab rar txt\r\n"
+                                       "[CONNECTION]\r\nNUM=16\r\n"));
     EXPECT_EQ(excludedDomains, QStringList{"builtin.example"});
 }
 
