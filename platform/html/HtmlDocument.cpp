@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/html/DocumentContent.h"
 #include "platform/html/HtmlChars.h"
 #include "platform/html/NestingLimit.h"
 
@@ -16,9 +17,6 @@ namespace platform {
 namespace {
 
 using html::IsAlpha;
-
-// Deeper markup is flattened before parsing (see LimitNesting).
-constexpr int kMaxNesting = 256;
 
 struct GumboOutputDeleter {
     void operator()(GumboOutput* output) const {
@@ -169,13 +167,14 @@ QString Target(const QUrl& base, const char* href) {
 
 }  // namespace
 
-HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
-    HtmlDocument document;
-    document.address_ = address;
+namespace html {
 
+DocumentContent ReadDocument(const QString& html, const QString& address,
+                             std::optional<int> maxNesting) {
+    DocumentContent document;
     const QByteArray source = html.toUtf8();
     // Offsets into the parsed text are offsets into `source`.
-    const QByteArray parsed = LimitNesting(source, kMaxNesting);
+    const QByteArray parsed = maxNesting ? LimitNesting(source, *maxNesting) : source;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors are not read; recording them is costly
     const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
@@ -192,7 +191,7 @@ HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
             const size_t end = element.original_end_tag.length > 0
                                    ? element.end_pos.offset + element.original_end_tag.length
                                    : SourceEnd(body);
-            document.bodyOuterHTML_ = slice(element.start_pos.offset, end);
+            document.bodyOuterHTML = slice(element.start_pos.offset, end);
         } else if (count > 0) {
             // Content moved out of a table comes before the table in the
             // tree but after its start in the page.
@@ -202,10 +201,10 @@ HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
                 begin = std::min(begin, SourceBegin(Child(element, i)));
                 end = std::max(end, SourceEnd(Child(element, i)));
             }
-            document.bodyOuterHTML_ = slice(begin, end);
+            document.bodyOuterHTML = slice(begin, end);
         }
     } else {
-        document.bodyOuterHTML_ = html;
+        document.bodyOuterHTML = html;
     }
 
     // Walked with a stack of its own: pages may nest deeper than the call
@@ -247,8 +246,19 @@ HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
     for (const GumboNode* node : anchors) {
         const auto [begin, end] = InnerSpan(node);
         const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
-        document.anchors_.append({slice(begin, end), href ? Target(base, href->value) : QString()});
+        document.anchors.append({slice(begin, end), href ? Target(base, href->value) : QString()});
     }
+    return document;
+}
+
+}  // namespace html
+
+HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
+    HtmlDocument document;
+    document.address_ = address;
+    html::DocumentContent content = html::ReadDocument(html, address, html::kMaxNesting);
+    document.bodyOuterHTML_ = std::move(content.bodyOuterHTML);
+    document.anchors_ = std::move(content.anchors);
     return document;
 }
 
