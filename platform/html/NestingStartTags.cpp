@@ -21,10 +21,8 @@ After Limiter::FramesetStartTag(const Tag& t) {
     }
     if (t.tag == GUMBO_TAG_FRAMESET && !open_.empty() && Is(open_.back(), GUMBO_TAG_FRAMESET)) {
         Push(t);
-    } else if (t.tag != GUMBO_TAG_FRAME && t.tag != GUMBO_TAG_HTML) {
-        Blank(t);
     }
-    return After::Markup;
+    return After::Markup;  // a frame closes at once; the parser ignores anything else
 }
 
 After Limiter::ForeignStartTag(const Tag& t) {
@@ -69,8 +67,7 @@ After Limiter::HtmlStartTag(const Tag& t, Mode mode) {
             }
             if (t.tag != GUMBO_TAG_TEMPLATE) {
                 if (!Is(open_.back(), GUMBO_TAG_COLGROUP)) {
-                    Blank(t);  // a template's column group takes columns only
-                    return After::Markup;
+                    return After::Markup;  // a template's column group takes columns only
                 }
                 PopTop();
                 return HtmlStartTag(t, CurrentMode());
@@ -92,8 +89,7 @@ After Limiter::HtmlStartTag(const Tag& t, Mode mode) {
                     k = FindInScope(GUMBO_TAG_TH, Scope::Table);
                 }
                 if (!k) {
-                    Blank(t);
-                    return After::Markup;
+                    return After::Markup;  // ignored
                 }
                 CloseMarked(*k);
                 return HtmlStartTag(t, CurrentMode());
@@ -140,8 +136,7 @@ std::optional<After> Limiter::TableStartTag(const Tag& t, Mode mode) {
         if (IsTablePart(t.tag) && t.tag != GUMBO_TAG_COL) {
             const auto k = FindInScope(GUMBO_TAG_TR, Scope::Table);
             if (!k) {
-                Blank(t);
-                return After::Markup;
+                return After::Markup;  // ignored
             }
             PopTo(*k);
             return HtmlStartTag(t, CurrentMode());
@@ -165,8 +160,7 @@ std::optional<After> Limiter::TableStartTag(const Tag& t, Mode mode) {
             if (!FindInScope(GUMBO_TAG_TBODY, Scope::Table) &&
                 !FindInScope(GUMBO_TAG_THEAD, Scope::Table) &&
                 !FindInScope(GUMBO_TAG_TFOOT, Scope::Table)) {
-                Blank(t);
-                return After::Markup;
+                return After::Markup;  // ignored
             }
             ClearBackTo(bodyContext);
             PopTop();
@@ -206,8 +200,7 @@ std::optional<After> Limiter::TableStartTag(const Tag& t, Mode mode) {
         case GUMBO_TAG_TABLE: {
             const auto k = FindInScope(GUMBO_TAG_TABLE, Scope::Table);
             if (!k) {
-                Blank(t);
-                return After::Markup;
+                return After::Markup;  // ignored
             }
             // Opened again after the table closes, it could close a paragraph.
             if (quirks_ == markup::Quirks::Unsure && !changed_) {
@@ -234,9 +227,7 @@ std::optional<After> Limiter::TableStartTag(const Tag& t, Mode mode) {
         }
         case GUMBO_TAG_FORM:
             // Opened and closed at once, but the parser remembers it.
-            if (hasForm_ || TemplateOpen()) {
-                Blank(t);
-            } else {
+            if (!hasForm_ && !TemplateOpen()) {
                 hasForm_ = true;
                 form_ = 0;
             }
@@ -275,6 +266,8 @@ After Limiter::SelectStartTag(const Tag& t, Mode mode) {
             break;
         case GUMBO_TAG_SCRIPT:
             return After::ScriptText;
+        case GUMBO_TAG_TEMPLATE:
+            return BodyStartTag(t, mode);  // by the rules of the head, as everywhere
         default:
             if (mode == Mode::SelectInTable &&
                 (t.tag == GUMBO_TAG_TABLE ||
@@ -284,8 +277,7 @@ After Limiter::SelectStartTag(const Tag& t, Mode mode) {
             }
             break;
     }
-    Blank(t);  // the parser ignores everything else in a select
-    return After::Markup;
+    return After::Markup;  // the parser ignores everything else in a select
 }
 
 After Limiter::BodyStartTag(const Tag& t, Mode mode) {
@@ -332,8 +324,7 @@ After Limiter::BodyStartTag(const Tag& t, Mode mode) {
             return After::Markup;
         case GUMBO_TAG_FORM:
             if (hasForm_ && !TemplateOpen()) {
-                Blank(t);
-                return After::Markup;
+                return After::Markup;  // ignored
             }
             CloseParagraph();
             if (Push(t) && !TemplateOpen()) {
@@ -460,8 +451,7 @@ After Limiter::BodyStartTag(const Tag& t, Mode mode) {
         return After::Markup;
     }
     if (IsTablePart(t.tag) || t.tag == GUMBO_TAG_FRAME) {
-        Blank(t);  // ignored outside a table
-        return After::Markup;
+        return After::Markup;  // ignored outside a table
     }
     if (IsVoid(t.tag)) {
         return After::Markup;
