@@ -73,6 +73,8 @@ struct Element {
     Space space = Space::Html;
     std::uint32_t id = 0;
     bool selectInTable = false;
+    // For a MathML annotation: its encoding makes its content HTML.
+    bool htmlAnnotation = false;
     // For a template: the mode its content is read in, chosen by the first
     // start tag inside it.
     Mode templateMode = Mode::Template;
@@ -99,6 +101,11 @@ struct Tag {
 bool IsSpecial(const Element& e);
 
 bool IsHtmlIntegrationPoint(const Element& e);
+
+// The elements from which the parser takes its insertion mode when it judges
+// it again, after closing a table, a select or a template. It goes by their
+// names alone, so that a foreign element of such a name counts as well.
+bool GivesMode(const Element& e);
 
 bool IsMathTextIntegrationPoint(const Element& e);
 
@@ -185,6 +192,7 @@ class Limiter {
     std::optional<size_t> LastEntryAfterMarker(GumboTag tag) const;
     size_t LiveEntries() const;
     bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
+    bool ModeTakenFromForeign() const;
 
     // Changes to the page.
     void Blank(const Tag& t);

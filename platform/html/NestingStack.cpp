@@ -222,11 +222,27 @@ bool Limiter::InForeignContent(const Tag* t) const {
         return false;
     }
     const Element& top = open_.back();
-    if (IsHtmlIntegrationPoint(top)) {
+    if (IsHtmlIntegrationPoint(top) ||
+        (t && t->tag == GUMBO_TAG_SVG && top.space == Space::MathMl &&
+         top.tag == GUMBO_TAG_ANNOTATION_XML)) {
         return false;
     }
     return !IsMathTextIntegrationPoint(top) ||
            (t && (t->tag == GUMBO_TAG_MGLYPH || t->tag == GUMBO_TAG_MALIGNMARK));
+}
+
+// Whether the parser, judging its mode again above the open elements, would
+// take it from a foreign element. (A template gives the mode of the last
+// template opened, and none while no HTML template is open.)
+bool Limiter::ModeTakenFromForeign() const {
+    const bool templateOpen = TemplateOpen();
+    for (size_t k = open_.size(); k-- > 0;) {
+        const Element& e = open_[k];
+        if (GivesMode(e) && (templateOpen || e.tag != GUMBO_TAG_TEMPLATE)) {
+            return e.space != Space::Html;
+        }
+    }
+    return false;
 }
 
 std::optional<size_t> Limiter::FindInScope(GumboTag tag, Scope scope) const {

@@ -40,23 +40,34 @@ After Limiter::ForeignStartTag(const Tag& t) {
         }
         return HtmlStartTag(t, CurrentMode());
     }
-    // Whether an annotation's content is HTML depends on an attribute's
-    // value; and this parser takes a foreign element of a table part's or a
-    // select's name for that element when it judges its mode again.
-    if (OneOf(t.tag,
-              {GUMBO_TAG_ANNOTATION_XML, GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_FRAMESET,
-               GUMBO_TAG_HTML, GUMBO_TAG_SELECT, GUMBO_TAG_TBODY, GUMBO_TAG_TD, GUMBO_TAG_TEMPLATE,
-               GUMBO_TAG_TFOOT, GUMBO_TAG_TH, GUMBO_TAG_THEAD, GUMBO_TAG_TR})) {
-        BlankWithEnd(t);
-        return After::Markup;
+    bool htmlAnnotation = false;
+    if (t.tag == GUMBO_TAG_ANNOTATION_XML && open_.back().space == Space::MathMl) {
+        bool hasReference = false;
+        const auto encoding = markup::FindAttribute(t.attributes, "encoding", hasReference);
+        if (hasReference) {
+            // Whether its content is HTML depends on what the reference reads.
+            BlankWithEnd(t);
+            return After::Markup;
+        }
+        htmlAnnotation =
+            encoding && (encoding->compare("text/html", Qt::CaseInsensitive) == 0 ||
+                         encoding->compare("application/xhtml+xml", Qt::CaseInsensitive) == 0);
     }
-    if (!t.selfClosing) {
-        Push(t, open_.back().space);
+    if (!t.selfClosing && Push(t, open_.back().space)) {
+        open_.back().htmlAnnotation = htmlAnnotation;
     }
     return After::Markup;
 }
 
 After Limiter::HtmlStartTag(const Tag& t, Mode mode) {
+    // Closing one of these elements makes this parser judge its mode again,
+    // and it would take it from a foreign element of a table part's or a
+    // select's name below.
+    if (OneOf(t.tag, {GUMBO_TAG_SELECT, GUMBO_TAG_TABLE, GUMBO_TAG_TEMPLATE}) && !changed_ &&
+        ModeTakenFromForeign()) {
+        Blank(t);
+        return After::Markup;
+    }
     switch (mode) {
         case Mode::Select:
         case Mode::SelectInTable:

@@ -100,8 +100,16 @@ bool IsSpecial(const Element& e) {
 }
 
 bool IsHtmlIntegrationPoint(const Element& e) {
-    return e.space == Space::Svg &&
-           OneOf(e.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+    return (e.space == Space::Svg &&
+            OneOf(e.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE})) ||
+           (e.space == Space::MathMl && e.htmlAnnotation);
+}
+
+bool GivesMode(const Element& e) {
+    return OneOf(e.tag, {GUMBO_TAG_BODY, GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_FRAMESET,
+                         GUMBO_TAG_HEAD, GUMBO_TAG_HTML, GUMBO_TAG_SELECT, GUMBO_TAG_TABLE,
+                         GUMBO_TAG_TBODY, GUMBO_TAG_TD, GUMBO_TAG_TEMPLATE, GUMBO_TAG_TFOOT,
+                         GUMBO_TAG_TH, GUMBO_TAG_THEAD, GUMBO_TAG_TR});
 }
 
 bool IsMathTextIntegrationPoint(const Element& e) {

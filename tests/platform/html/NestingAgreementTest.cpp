@@ -202,6 +202,7 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
     int flat = 0;
     int differ = 0;
     int lost = 0;
+    std::string seeds;  // of the pages that fail, "f" for those read flat
     std::string failures;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (!expected[i]) {
@@ -217,6 +218,9 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
             readFlat ? !KeepsAnchors(anchors, *expected[i]) : !SameAnchors(anchors, *expected[i]);
         differ += !readFlat && fails;
         lost += readFlat && fails;
+        if (fails) {
+            seeds += " " + std::to_string(i + 1) + (readFlat ? "f" : "");
+        }
         if (fails && failures.size() < 4000) {
             failures += "seed " + std::to_string(i + 1) + (readFlat ? " (flat)" : "") + ": " +
                         source.toStdString() + "\nparser alone:\n" + Describe(*expected[i]) +
@@ -225,7 +229,7 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
     }
     EXPECT_EQ(differ + lost, 0) << differ << " pages read as written disagree, " << lost
                                 << " pages read flat lose anchors (" << flat << " read flat, "
-                                << aborted << " abort the parser)\n"
+                                << aborted << " abort the parser); seeds:" << seeds << "\n"
                                 << failures;
     EXPECT_LT(aborted, int(kPages) / 10);
 }
