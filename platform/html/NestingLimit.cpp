@@ -175,7 +175,20 @@ void Limiter::BlankWithEnd(const Tag& t) {
 }
 
 void Limiter::Rename(Tag& t) {
-    out_[t.begin + (out_[t.begin + 1] == '/' ? 2 : 1)] = kRenamedLetter;
+    const bool endTag = out_[t.begin + 1] == '/';
+    const qsizetype nameAt = t.begin + (endTag ? 2 : 1);
+    if (!endTag && InForeignContent(&t) && BreaksOutOfForeignContent(t)) {
+        // Renamed to an unknown name, it would stay in the SVG or MathML
+        // element, and the anchors after it with it. It takes the name of an
+        // element that breaks out as it does, padded with blanks.
+        const std::string name = t.name.size() < 3 ? "p" : t.name.size() < 4 ? "var" : "span";
+        std::fill(out_.begin() + nameAt, out_.begin() + nameAt + qsizetype(t.name.size()), ' ');
+        std::copy(name.begin(), name.end(), out_.begin() + nameAt);
+        t.tag = gumbo_tag_enum(name.c_str());
+        t.name = name;
+        return;
+    }
+    out_[nameAt] = kRenamedLetter;
     t.name.front() = kRenamedLetter;
     t.tag = GUMBO_TAG_UNKNOWN;
 }

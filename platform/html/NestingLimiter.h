@@ -46,10 +46,6 @@ bool IsHeadTag(GumboTag tag);
 // What the parser pops by itself before some elements ("implied end tags").
 bool HasImpliedEnd(GumboTag tag);
 
-// Foreign content breaks out into HTML at these start tags (and at a font
-// with color, face or size).
-bool BreaksOutOfForeignContent(GumboTag tag);
-
 // The parser's insertion mode, as the open elements give it.
 enum class Mode {
     Body,
@@ -97,6 +93,9 @@ struct Tag {
     QByteArrayView attributes;  // from after the name to the '>'
     bool selfClosing;
 };
+
+// Foreign content breaks out into HTML at these start tags.
+bool BreaksOutOfForeignContent(const Tag& t);
 
 bool IsSpecial(const Element& e);
 

@@ -26,14 +26,7 @@ After Limiter::FramesetStartTag(const Tag& t) {
 }
 
 After Limiter::ForeignStartTag(const Tag& t) {
-    bool breaksOut = BreaksOutOfForeignContent(t.tag);
-    if (t.tag == GUMBO_TAG_FONT) {
-        bool unused = false;
-        for (const char* name : {"color", "face", "size"}) {
-            breaksOut = breaksOut || markup::FindAttribute(t.attributes, name, unused);
-        }
-    }
-    if (breaksOut) {
+    if (BreaksOutOfForeignContent(t)) {
         while (!open_.empty() && open_.back().space != Space::Html &&
                !IsHtmlIntegrationPoint(open_.back()) && !IsMathTextIntegrationPoint(open_.back())) {
             PopTop();

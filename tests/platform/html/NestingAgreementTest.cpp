@@ -166,17 +166,15 @@ bool SameAnchors(const QList<Anchor>& a, const QList<Anchor>& b) {
     });
 }
 
-// Whether every anchor of `wanted` is in `found`, in the same order.
-bool KeepsAnchors(const QList<Anchor>& found, const QList<Anchor>& wanted) {
-    auto at = found.begin();
-    for (const Anchor& anchor : wanted) {
-        at = std::find_if(at, found.end(), [&](const Anchor& a) { return a.href == anchor.href; });
-        if (at == found.end()) {
-            return false;
-        }
-        ++at;
-    }
-    return true;
+// Whether every target of `wanted` is one of `found`. (The parser reopens an
+// anchor as a clone wherever it reopens the formatting elements around it, so
+// how many anchors of a target there are and where depends on those.)
+bool KeepsTargets(const QList<Anchor>& found, const QList<Anchor>& wanted) {
+    return std::all_of(wanted.begin(), wanted.end(), [&](const Anchor& anchor) {
+        return anchor.href.isEmpty() ||
+               std::any_of(found.begin(), found.end(),
+                           [&](const Anchor& a) { return a.href == anchor.href; });
+    });
 }
 
 std::string Describe(const QList<Anchor>& anchors) {
@@ -191,7 +189,7 @@ std::string Describe(const QList<Anchor>& anchors) {
 
 // Pages the limit reads as written must come out as the parser reads them
 // alone; pages it reads flat (their formatting elements renamed) may differ,
-// but keep every anchor the parser finds.
+// but keep every target the parser finds.
 TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
     std::vector<QString> pages;
     for (quint32 seed = 1; seed <= kPages; ++seed) {
@@ -215,7 +213,7 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
         flat += readFlat;
         const QList<Anchor> anchors = HtmlDocument::Parse(pages[i], kAddress).Anchors();
         const bool fails =
-            readFlat ? !KeepsAnchors(anchors, *expected[i]) : !SameAnchors(anchors, *expected[i]);
+            readFlat ? !KeepsTargets(anchors, *expected[i]) : !SameAnchors(anchors, *expected[i]);
         differ += !readFlat && fails;
         lost += readFlat && fails;
         if (fails) {
@@ -228,7 +226,7 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
         }
     }
     EXPECT_EQ(differ + lost, 0) << differ << " pages read as written disagree, " << lost
-                                << " pages read flat lose anchors (" << flat << " read flat, "
+                                << " pages read flat lose targets (" << flat << " read flat, "
                                 << aborted << " abort the parser); seeds:" << seeds << "\n"
                                 << failures;
     EXPECT_LT(aborted, int(kPages) / 10);
