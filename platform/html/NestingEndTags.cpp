@@ -166,7 +166,7 @@ bool Limiter::TableEndTag(const Tag& t, Mode mode) {
     }
     if (t.tag == GUMBO_TAG_TABLE) {
         if (const auto k = FindInScope(GUMBO_TAG_TABLE, Scope::Table)) {
-            PopTo(*k);
+            CloseJudgingMode(*k);
             return true;
         }
         return true;  // ignored
@@ -197,7 +197,7 @@ void Limiter::SelectEndTag(const Tag& t, Mode mode) {
             break;
         case GUMBO_TAG_SELECT:
             if (const auto k = FindInScope(GUMBO_TAG_SELECT, Scope::Select)) {
-                PopTo(*k);
+                CloseJudgingMode(*k);
                 return;
             }
             break;
@@ -209,7 +209,7 @@ void Limiter::SelectEndTag(const Tag& t, Mode mode) {
                 (t.tag == GUMBO_TAG_TABLE ||
                  (IsTablePart(t.tag) && t.tag != GUMBO_TAG_COL && t.tag != GUMBO_TAG_COLGROUP)) &&
                 FindInScope(t.tag, Scope::Table)) {
-                PopTo(*LastHtml(GUMBO_TAG_SELECT));
+                CloseJudgingMode(*LastHtml(GUMBO_TAG_SELECT));
                 HtmlEndTag(t, CurrentMode());
                 return;
             }
@@ -239,7 +239,9 @@ void Limiter::BodyEndTag(const Tag& t) {
             }
             break;
         case GUMBO_TAG_TEMPLATE:
-            closeMarked(LastHtml(GUMBO_TAG_TEMPLATE));
+            if (const auto k = LastHtml(GUMBO_TAG_TEMPLATE)) {
+                CloseJudgingMode(*k);
+            }
             return;
         case GUMBO_TAG_BUTTON:
         case GUMBO_TAG_LISTING:

@@ -96,11 +96,7 @@ std::optional<QByteArray> Limiter::Run() {
         }
         seenContent_ = true;
         pos = textFrom = gt + 1;
-        if (endTag) {
-            EndTag(t);
-            continue;
-        }
-        const After after = StartTag(t);
+        const After after = ReadTag(t, endTag);
         if (after == After::PlainText) {
             break;
         }
@@ -125,6 +121,55 @@ std::optional<QByteArray> Limiter::Run() {
         return std::nullopt;
     }
     return out_;
+}
+
+After Limiter::ReadTag(const Tag& t, bool endTag) {
+    const auto read = [&] {
+        if (endTag) {
+            EndTag(t);
+            return After::Markup;
+        }
+        return StartTag(t);
+    };
+    // The tags that can close a table, a select or a template.
+    const Tags closing = {GUMBO_TAG_CAPTION,  GUMBO_TAG_COL,      GUMBO_TAG_COLGROUP,
+                          GUMBO_TAG_INPUT,    GUMBO_TAG_KEYGEN,   GUMBO_TAG_SELECT,
+                          GUMBO_TAG_TABLE,    GUMBO_TAG_TBODY,    GUMBO_TAG_TD,
+                          GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TFOOT,
+                          GUMBO_TAG_TH,       GUMBO_TAG_THEAD,    GUMBO_TAG_TR};
+    if (!OneOf(t.tag, closing) || std::none_of(open_.begin(), open_.end(), [](const Element& e) {
+            return e.space != Space::Html && GivesMode(e);
+        })) {
+        return read();
+    }
+    // Closing one, the parser judges its mode again by the names of the open
+    // elements alone, and would take it from a foreign element of a table
+    // part's or a select's name: such a tag is blanked.
+    const std::vector<Element> open = open_;
+    const std::vector<Entry> formatting = formatting_;
+    const auto blanked = blanked_;
+    const std::uint32_t form = form_;
+    const bool hasForm = hasForm_;
+    const size_t clones = clones_;
+    const bool bodyStarted = bodyStarted_;
+    const bool frameset = frameset_;
+    modeFromForeign_ = false;
+    const After after = read();
+    if (!modeFromForeign_) {
+        return after;
+    }
+    open_ = open;
+    formatting_ = formatting;
+    blanked_ = blanked;
+    form_ = form;
+    hasForm_ = hasForm;
+    clones_ = clones;
+    bodyStarted_ = bodyStarted;
+    frameset_ = frameset;
+    restart_ = false;
+    changed_ = false;
+    Blank(t);
+    return After::Markup;
 }
 
 void Limiter::Text(qsizetype from, qsizetype to) {

@@ -138,6 +138,7 @@ class Limiter {
   private:
     // Tokens.
     void Text(qsizetype from, qsizetype to);
+    After ReadTag(const Tag& t, bool endTag);
     After StartTag(const Tag& t);
     void EndTag(const Tag& t);
 
@@ -192,6 +193,9 @@ class Limiter {
     size_t LiveEntries() const;
     bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
     bool ModeTakenFromForeign() const;
+    // Closes a table, a select or a template; the parser then judges its mode
+    // again.
+    void CloseJudgingMode(size_t index);
 
     // Changes to the page.
     void Blank(const Tag& t);
@@ -210,6 +214,8 @@ class Limiter {
     const bool flat_;
 
     bool restart_ = false;
+    // Whether the parser took its mode from a foreign element (see ReadTag).
+    bool modeFromForeign_ = false;
     // Whether the tag being read has changed the stack or the list already:
     // the parser must then see it, so it is no longer blanked.
     bool changed_ = false;

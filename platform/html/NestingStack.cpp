@@ -132,6 +132,15 @@ void Limiter::CloseMarked(size_t index) {
     ClearToLastMarker();
 }
 
+void Limiter::CloseJudgingMode(size_t index) {
+    if (Is(open_[index], GUMBO_TAG_TEMPLATE)) {
+        CloseMarked(index);
+    } else {
+        PopTo(index);
+    }
+    modeFromForeign_ = modeFromForeign_ || ModeTakenFromForeign();
+}
+
 void Limiter::Erase(size_t index) {
     changed_ = true;
     Unlink(open_[index]);

@@ -53,14 +53,6 @@ After Limiter::ForeignStartTag(const Tag& t) {
 }
 
 After Limiter::HtmlStartTag(const Tag& t, Mode mode) {
-    // Closing one of these elements makes this parser judge its mode again,
-    // and it would take it from a foreign element of a table part's or a
-    // select's name below.
-    if (OneOf(t.tag, {GUMBO_TAG_SELECT, GUMBO_TAG_TABLE, GUMBO_TAG_TEMPLATE}) && !changed_ &&
-        ModeTakenFromForeign()) {
-        Blank(t);
-        return After::Markup;
-    }
     switch (mode) {
         case Mode::Select:
         case Mode::SelectInTable:
@@ -211,7 +203,7 @@ std::optional<After> Limiter::TableStartTag(const Tag& t, Mode mode) {
                 BlankWithEnd(t);
                 return After::Markup;
             }
-            PopTo(*k);
+            CloseJudgingMode(*k);
             return HtmlStartTag(t, CurrentMode());
         }
         case GUMBO_TAG_INPUT: {
@@ -257,14 +249,14 @@ After Limiter::SelectStartTag(const Tag& t, Mode mode) {
             return After::Markup;
         case GUMBO_TAG_SELECT:
             if (const auto k = FindInScope(GUMBO_TAG_SELECT, Scope::Select)) {
-                PopTo(*k);
+                CloseJudgingMode(*k);
             }
             return After::Markup;
         case GUMBO_TAG_INPUT:
         case GUMBO_TAG_KEYGEN:
         case GUMBO_TAG_TEXTAREA:
             if (const auto k = FindInScope(GUMBO_TAG_SELECT, Scope::Select)) {
-                PopTo(*k);
+                CloseJudgingMode(*k);
                 return HtmlStartTag(t, CurrentMode());
             }
             break;
@@ -276,7 +268,7 @@ After Limiter::SelectStartTag(const Tag& t, Mode mode) {
             if (mode == Mode::SelectInTable &&
                 (t.tag == GUMBO_TAG_TABLE ||
                  (IsTablePart(t.tag) && t.tag != GUMBO_TAG_COL && t.tag != GUMBO_TAG_COLGROUP))) {
-                PopTo(*LastHtml(GUMBO_TAG_SELECT));
+                CloseJudgingMode(*LastHtml(GUMBO_TAG_SELECT));
                 return HtmlStartTag(t, CurrentMode());
             }
             break;
