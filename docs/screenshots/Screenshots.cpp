@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -70,6 +72,25 @@ bool Dialogs(const QString& folder) {
     settings::Form3 generalSettings(session.Settings, dialogs, excludedDomains);
     generalSettings.show();  // pictured before the window is active: no field has the focus
     return Save(generalSettings, folder, "general-settings.png");
+}
+
+// The tray icon's menu, and the box of page names that a start press shows
+// before it scans them.
+bool TrayMenuAndStartBox(const QString& folder) {
+    const QTemporaryDir programFolder;
+    mainwindow::QtUserDialogs dialogs;
+    mainwindow::Session session(programFolder.path(), "pikomike", dialogs);
+    mainwindow::Form1 form(session, dialogs);
+    QMenu& menu = *form.mnuTray();
+    menu.adjustSize();
+    if (!Save(menu, folder, "tray-menu.png")) {
+        return false;
+    }
+    QMessageBox startBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                         QStringLiteral("Gallery\r\nDaily photos\r\n"));
+    startBox.show();
+    QCoreApplication::processEvents();
+    return Save(startBox, folder, "start-box.png");
 }
 
 // Slots 1 to 4 of `engine`: timed out, done and held, failed, and in use.
@@ -139,10 +160,14 @@ bool StatusWindow(const QString& folder) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("pikomike");  // the title of the program's message boxes
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    return MainWindow(folder) && Dialogs(folder) && StatusWindow(folder) ? 0 : 1;
+    return MainWindow(folder) && Dialogs(folder) && TrayMenuAndStartBox(folder) &&
+                   StatusWindow(folder)
+               ? 0
+               : 1;
 }
