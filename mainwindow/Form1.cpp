@@ -1,5 +1,6 @@
 #include "mainwindow/Form1.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -64,6 +65,8 @@ Form1::Form1(Session& session, platform::UserDialogs& dialogs, QWidget* parent)
     pInetForm_->hide();
     tray_ = new TrayIcon(*this, *pInetForm_, *mnuTray_, windowIcon(), this);
     tray_->Add();
+    connect(tray_, &TrayIcon::AvailableChanged, this, &Form1::PlaceTrayItemsInFileMenu);
+    PlaceTrayItemsInFileMenu();
     ConnectSession();
     ConnectMenus();
     // The client area excludes the menu bar, as the layout's twips assume.
@@ -92,6 +95,8 @@ void Form1::BuildMenus() {
     mnuFile_ = menuBar()->addMenu(QStringLiteral("File"));
     mnuFile_->setObjectName("mnuFile");
     mnuFile_->addAction(QStringLiteral("タスクトレイにしまう"))->setObjectName("mnuGoTray");
+    trayItemsSeparator_ = new QAction(this);
+    trayItemsSeparator_->setSeparator(true);
 }
 
 void Form1::BuildControls() {
@@ -230,6 +235,18 @@ void Form1::ConnectMenus() {
     connect(MenuItem("mnuGoTray"), &QAction::triggered, tray_, &TrayIcon::HideWindows);
     // Ends at once: the engine is not reset on this path.
     connect(MenuItem("mnuEnd"), &QAction::triggered, this, &Form1::EndProgram);
+}
+
+void Form1::PlaceTrayItemsInFileMenu() {
+    // The tray menu's own actions, so that each does what it does there.
+    for (QAction* item :
+         {trayItemsSeparator_, MenuItem("mnuAdd"), MenuItem("mnuVisible"), MenuItem("mnuEnd")}) {
+        if (tray_->Available()) {
+            mnuFile_->removeAction(item);
+        } else {
+            mnuFile_->addAction(item);
+        }
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -75,6 +75,9 @@ class Form1 : public QMainWindow {
     // The general settings dialog, made on first use and kept.
     void ShowForm3();
     void ConnectMenus();
+    // Without a notification area the tray menu cannot be opened, so the File
+    // menu then holds its commands too.
+    void PlaceTrayItemsInFileMenu();
     void EndProgram();
 
     Session& session_;
@@ -92,6 +95,7 @@ class Form1 : public QMainWindow {
     QLabel* panel2_ = nullptr;
     QMenu* mnuTray_ = nullptr;
     QMenu* mnuFile_ = nullptr;
+    QAction* trayItemsSeparator_ = nullptr;
     transfer::PInetForm* pInetForm_ = nullptr;
     TrayIcon* tray_ = nullptr;
 };

@@ -28,6 +28,11 @@ void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
+void TrayIcon::SetAvailable(bool available) {
+    available_ = available;
+    emit AvailableChanged();
+}
+
 void TrayIcon::Add() {
     icon_.show();
 }

@@ -23,8 +23,10 @@ class TrayIcon : public QObject {
     void Add();
     void Remove();
     bool Visible() const { return icon_.isVisible(); }
+    // Whether the desktop offers a notification area to click the icon in.
+    bool Available() const { return available_; }
     // Tests pretend that the desktop has, or lacks, a notification area.
-    void SetAvailable(bool available) { available_ = available; }
+    void SetAvailable(bool available);
     QString ToolTip() const { return icon_.toolTip(); }
 
     // A click on the icon: a left one shows the main window, a right one the menu.
@@ -37,6 +39,9 @@ class TrayIcon : public QObject {
     void ShowWindows();
     // "タスクトレイにしまう".
     void HideWindows();
+
+  signals:
+    void AvailableChanged();
 
   private:
     QWidget& mainWindow_;

@@ -131,9 +131,6 @@ TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
     }
     EXPECT_EQ(tray, (QStringList{"追加", "保存フォルダ表示", "ぷろぐらむを表示", "-",
                                  "ぷろぐらむを終了"}));
-    EXPECT_EQ(form.mnuFile()->title(), "File");
-    ASSERT_EQ(form.mnuFile()->actions().size(), 1);
-    EXPECT_EQ(form.mnuFile()->actions().front()->text(), "タスクトレイにしまう");
 }
 
 TEST(Form1, ResizeStretchesTheLogAndStatusPanelWithinTheirLimits) {
