@@ -4,15 +4,20 @@
 // the link extraction's tests run on its anchors. The target asserts that the
 // character set chosen is one a decoder knows, that the body and anchor markup
 // are cut from the page's own text, and that every link listed is the target
-// of an anchor.
+// of an anchor. It also reads the page with the parser alone, as written,
+// and asserts that the page model finds the same anchors when the nesting
+// limit reads the page within its bounds, and every target the parser finds
+// when it reads the page otherwise.
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "ParserAgreement.h"
 #include "crawl/LinkExtraction.h"
 #include "crawl/ScanSettings.h"
 #include "platform/html/HtmlDocument.h"
@@ -39,6 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const platform::Anchor& anchor : page.Anchors()) {
         FUZZ_CHECK(text.contains(anchor.innerHTML));
         targets.append(anchor.href);
+    }
+
+    // A page the limit leaves unchanged reads as it reads alone. The parser
+    // alone aborts on some pages, which then set no expectation.
+    const agreement::Reading reading = agreement::HowTheLimitReads(html.toUtf8());
+    if (reading != agreement::Reading::Unchanged) {
+        if (const auto alone = agreement::ParserAnchors({html}, address).front()) {
+            const auto disagreement = agreement::Disagreement(reading, page.Anchors(), *alone);
+            if (disagreement) {
+                std::fwrite(disagreement->data(), 1, disagreement->size(), stderr);
+            }
+            FUZZ_CHECK(!disagreement);
+        }
     }
 
     const QStringList extensions = crawl::ExtensionList(

@@ -1,25 +1,18 @@
 // The nesting limit follows the parser's tree construction with a model of
 // its own; this test reads random tag soup with and without the limit and
 // asks that both find the same anchors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
 #include <QRandomGenerator>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "ParserAgreement.h"
 #include "QStringPrinter.h"
-#include "platform/html/DocumentContent.h"
 #include "platform/html/HtmlDocument.h"
-#include "platform/html/NestingLimiter.h"
 
-using platform::Anchor;
+using agreement::Reading;
 using platform::HtmlDocument;
 
 namespace {
@@ -76,115 +69,6 @@ QString RandomPage(quint32 seed) {
     return QString::fromLatin1(page);
 }
 
-QByteArray Serialized(const QList<Anchor>& anchors) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(anchors.size());
-    for (const Anchor& anchor : anchors) {
-        out << anchor.href << anchor.innerHTML;
-    }
-    return bytes;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// The anchors the parser finds on each page as written, read in child
-// processes, since the parser aborts on some markup: nothing for such a page.
-std::vector<std::optional<QList<Anchor>>> ParserAnchors(const std::vector<QString>& pages) {
-    std::vector<std::optional<QList<Anchor>>> found(pages.size());
-    size_t from = 0;
-    while (from < pages.size()) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return found;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);  // the parser's assertion messages
-            for (size_t i = from; i < pages.size(); ++i) {
-                const QList<Anchor> anchors =
-                    platform::html::ReadDocument(pages[i], kAddress, std::nullopt).anchors;
-                QByteArray record;
-                QDataStream(&record, QIODevice::WriteOnly) << quint32(i) << Serialized(anchors);
-                if (!WriteAll(fds[1], record)) {
-                    _exit(1);
-                }
-            }
-            _exit(0);
-        }
-        close(fds[1]);
-        QByteArray received;
-        char buffer[65536];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
-            if (n > 0) {
-                received.append(buffer, n);
-            }
-        }
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        QDataStream in(received);
-        size_t next = from;
-        while (!in.atEnd()) {
-            quint32 index = 0;
-            QByteArray record;
-            in >> index >> record;
-            QDataStream fields(record);
-            qint32 count = 0;
-            fields >> count;
-            QList<Anchor> anchors(count);
-            for (Anchor& anchor : anchors) {
-                fields >> anchor.href >> anchor.innerHTML;
-            }
-            found[index] = anchors;
-            next = index + 1;
-        }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            EXPECT_EQ(next, pages.size());
-            break;
-        }
-        from = next + 1;  // the parser aborted on page `next`
-    }
-    return found;
-}
-
-bool SameAnchors(const QList<Anchor>& a, const QList<Anchor>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Anchor& x, const Anchor& y) {
-        return x.href == y.href && x.innerHTML == y.innerHTML;
-    });
-}
-
-// Whether every target of `wanted` is one of `found`. (The parser reopens an
-// anchor as a clone wherever it reopens the formatting elements around it, so
-// how many anchors of a target there are and where depends on those.)
-bool KeepsTargets(const QList<Anchor>& found, const QList<Anchor>& wanted) {
-    return std::all_of(wanted.begin(), wanted.end(), [&](const Anchor& anchor) {
-        return anchor.href.isEmpty() ||
-               std::any_of(found.begin(), found.end(),
-                           [&](const Anchor& a) { return a.href == anchor.href; });
-    });
-}
-
-std::string Describe(const QList<Anchor>& anchors) {
-    std::string text;
-    for (const Anchor& anchor : anchors) {
-        text += "  " + anchor.href.toStdString() + " [" + anchor.innerHTML.toStdString() + "]\n";
-    }
-    return text;
-}
-
 }  // namespace
 
 // Pages the limit reads as written must come out as the parser reads them
@@ -195,7 +79,7 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
     for (quint32 seed = 1; seed <= kPages; ++seed) {
         pages.push_back(RandomPage(seed));
     }
-    const auto expected = ParserAnchors(pages);
+    const auto expected = agreement::ParserAnchors(pages, kAddress);
     int aborted = 0;
     int flat = 0;
     int differ = 0;
@@ -207,22 +91,19 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
             ++aborted;
             continue;
         }
-        const QByteArray source = pages[i].toUtf8();
-        const bool readFlat =
-            !platform::nesting::Limiter(source, platform::html::kMaxNesting, false).Run();
+        const Reading reading = agreement::HowTheLimitReads(pages[i].toUtf8());
+        const bool readFlat = reading == Reading::Flat;
         flat += readFlat;
-        const QList<Anchor> anchors = HtmlDocument::Parse(pages[i], kAddress).Anchors();
-        const bool fails =
-            readFlat ? !KeepsTargets(anchors, *expected[i]) : !SameAnchors(anchors, *expected[i]);
-        differ += !readFlat && fails;
-        lost += readFlat && fails;
-        if (fails) {
+        const auto disagreement = agreement::Disagreement(
+            reading, HtmlDocument::Parse(pages[i], kAddress).Anchors(), *expected[i]);
+        differ += !readFlat && disagreement;
+        lost += readFlat && disagreement;
+        if (disagreement) {
             seeds += " " + std::to_string(i + 1) + (readFlat ? "f" : "");
         }
-        if (fails && failures.size() < 4000) {
+        if (disagreement && failures.size() < 4000) {
             failures += "seed " + std::to_string(i + 1) + (readFlat ? " (flat)" : "") + ": " +
-                        source.toStdString() + "\nparser alone:\n" + Describe(*expected[i]) +
-                        "limited:\n" + Describe(anchors) + "\n";
+                        pages[i].toStdString() + "\n" + *disagreement + "\n";
         }
     }
     EXPECT_EQ(differ + lost, 0) << differ << " pages read as written disagree, " << lost
