@@ -27,11 +27,9 @@ void Limiter::EndTag(const Tag& t) {
 void Limiter::ForeignEndTag(const Tag& t) {
     // Foreign elements are matched by the name as written; an HTML element
     // hands the tag to the HTML rules.
-    for (size_t k = open_.size(); k-- > 0 && open_[k].space != Space::Html;) {
-        if (open_[k].name == t.name) {
-            PopTo(k);
-            return;
-        }
+    if (const auto k = ForeignEndTagCloses(t.name)) {
+        PopTo(*k);
+        return;
     }
     HtmlEndTag(t, CurrentMode());
 }

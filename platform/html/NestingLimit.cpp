@@ -13,7 +13,8 @@ using html::IsAlpha;
 using html::IsSpace;
 
 // The first letter of a renamed tag: the parser knows no tag of that name
-// ("x", "xm", "xont", ...), so it treats it as a plain element.
+// ("x", "xm", "xont", "xr", "xelect", ...), so it treats it as a plain
+// element, and an SVG or MathML element of that name gives no mode.
 constexpr char kRenamedLetter = 'x';
 
 }  // namespace
@@ -91,11 +92,11 @@ std::optional<QByteArray> Limiter::Run() {
         }
         t.end = gt;
         t.attributes = QByteArrayView(html_).sliced(at, gt + 1 - at);
-        if (flat_ && IsFormatting(t.tag) && t.tag != GUMBO_TAG_A) {
-            Rename(t);
-        }
         seenContent_ = true;
         pos = textFrom = gt + 1;
+        if (flat_) {
+            Flatten(t, endTag);
+        }
         const After after = ReadTag(t, endTag);
         if (after == After::PlainText) {
             break;
@@ -124,52 +125,11 @@ std::optional<QByteArray> Limiter::Run() {
 }
 
 After Limiter::ReadTag(const Tag& t, bool endTag) {
-    const auto read = [&] {
-        if (endTag) {
-            EndTag(t);
-            return After::Markup;
-        }
-        return StartTag(t);
-    };
-    // The tags that can close a table, a select or a template.
-    const Tags closing = {GUMBO_TAG_CAPTION,  GUMBO_TAG_COL,      GUMBO_TAG_COLGROUP,
-                          GUMBO_TAG_INPUT,    GUMBO_TAG_KEYGEN,   GUMBO_TAG_SELECT,
-                          GUMBO_TAG_TABLE,    GUMBO_TAG_TBODY,    GUMBO_TAG_TD,
-                          GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TFOOT,
-                          GUMBO_TAG_TH,       GUMBO_TAG_THEAD,    GUMBO_TAG_TR};
-    if (!OneOf(t.tag, closing) || std::none_of(open_.begin(), open_.end(), [](const Element& e) {
-            return e.space != Space::Html && GivesMode(e);
-        })) {
-        return read();
+    if (endTag) {
+        EndTag(t);
+        return After::Markup;
     }
-    // Closing one, the parser judges its mode again by the names of the open
-    // elements alone, and would take it from a foreign element of a table
-    // part's or a select's name: such a tag is blanked.
-    const std::vector<Element> open = open_;
-    const std::vector<Entry> formatting = formatting_;
-    const auto blanked = blanked_;
-    const std::uint32_t form = form_;
-    const bool hasForm = hasForm_;
-    const size_t clones = clones_;
-    const bool bodyStarted = bodyStarted_;
-    const bool frameset = frameset_;
-    modeFromForeign_ = false;
-    const After after = read();
-    if (!modeFromForeign_) {
-        return after;
-    }
-    open_ = open;
-    formatting_ = formatting;
-    blanked_ = blanked;
-    form_ = form;
-    hasForm_ = hasForm;
-    clones_ = clones;
-    bodyStarted_ = bodyStarted;
-    frameset_ = frameset;
-    restart_ = false;
-    changed_ = false;
-    Blank(t);
-    return After::Markup;
+    return StartTag(t);
 }
 
 void Limiter::Text(qsizetype from, qsizetype to) {
@@ -216,6 +176,27 @@ void Limiter::BlankWithEnd(const Tag& t) {
     if (!changed_) {
         Blank(t);
         ++blanked_[t.name];
+    }
+}
+
+void Limiter::Flatten(Tag& t, bool endTag) {
+    if (IsFormatting(t.tag) && t.tag != GUMBO_TAG_A) {
+        Rename(t);
+        return;
+    }
+    // The parser would take its mode from an SVG or MathML element of a table
+    // part's or a select's name when it judges it again. Renamed with its end
+    // tags, such an element stays what it is to everything else.
+    if (GivesMode(t.tag) && !frameset_) {
+        if (endTag) {
+            std::string renamed = t.name;
+            renamed.front() = kRenamedLetter;
+            if (ForeignEndTagCloses(renamed)) {
+                Rename(t);
+            }
+        } else if (InForeignContent(&t) && !BreaksOutOfForeignContent(t)) {
+            Rename(t);
+        }
     }
 }
 

@@ -19,7 +19,10 @@ namespace platform {
 // millions of elements. Ordinary pages keep their formatting elements; a page
 // that would make the parser clone more than a bound, keep more than a bound
 // of them open, or move them around is read again with every formatting
-// element but the anchor renamed to an element the parser treats plainly.
+// element but the anchor renamed to an element the parser treats plainly. So
+// is a page on which the parser, judging its mode by names alone, would take
+// it from an SVG or MathML element named like a table part or a select: read
+// again, such elements are renamed as well.
 // Where the parser's next step cannot be judged from the tags, the tag in
 // question is blanked, so that parser and limit agree.
 //

@@ -104,7 +104,7 @@ bool IsHtmlIntegrationPoint(const Element& e);
 // The elements from which the parser takes its insertion mode when it judges
 // it again, after closing a table, a select or a template. It goes by their
 // names alone, so that a foreign element of such a name counts as well.
-bool GivesMode(const Element& e);
+bool GivesMode(GumboTag tag);
 
 bool IsMathTextIntegrationPoint(const Element& e);
 
@@ -194,13 +194,20 @@ class Limiter {
     bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
     bool ModeTakenFromForeign() const;
     // Closes a table, a select or a template; the parser then judges its mode
-    // again.
+    // again. Should it take it from a foreign element, which the model does
+    // not follow, the page is read flat.
     void CloseJudgingMode(size_t index);
+    // Whether an end tag of `name` would close an element of the SVG or
+    // MathML elements open above the HTML ones, which match it by name.
+    std::optional<size_t> ForeignEndTagCloses(const std::string& name) const;
 
     // Changes to the page.
     void Blank(const Tag& t);
     void BlankWithEnd(const Tag& t);
-    // Renames a formatting tag to one the parser treats plainly.
+    // Read flat: renames `t` as it is to be renamed.
+    void Flatten(Tag& t, bool endTag);
+    // Renames a formatting tag, or a foreign element of a name that gives the
+    // mode, to one the parser treats plainly.
     void Rename(Tag& t);
 
     const QByteArray& html_;
@@ -214,8 +221,6 @@ class Limiter {
     const bool flat_;
 
     bool restart_ = false;
-    // Whether the parser took its mode from a foreign element (see ReadTag).
-    bool modeFromForeign_ = false;
     // Whether the tag being read has changed the stack or the list already:
     // the parser must then see it, so it is no longer blanked.
     bool changed_ = false;

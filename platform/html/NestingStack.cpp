@@ -138,7 +138,10 @@ void Limiter::CloseJudgingMode(size_t index) {
     } else {
         PopTo(index);
     }
-    modeFromForeign_ = modeFromForeign_ || ModeTakenFromForeign();
+    // Read flat, no foreign element has a name that gives the mode.
+    if (!flat_ && ModeTakenFromForeign()) {
+        restart_ = true;
+    }
 }
 
 void Limiter::Erase(size_t index) {
@@ -247,11 +250,20 @@ bool Limiter::ModeTakenFromForeign() const {
     const bool templateOpen = TemplateOpen();
     for (size_t k = open_.size(); k-- > 0;) {
         const Element& e = open_[k];
-        if (GivesMode(e) && (templateOpen || e.tag != GUMBO_TAG_TEMPLATE)) {
+        if (GivesMode(e.tag) && (templateOpen || e.tag != GUMBO_TAG_TEMPLATE)) {
             return e.space != Space::Html;
         }
     }
     return false;
+}
+
+std::optional<size_t> Limiter::ForeignEndTagCloses(const std::string& name) const {
+    for (size_t k = open_.size(); k-- > 0 && open_[k].space != Space::Html;) {
+        if (open_[k].name == name) {
+            return k;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<size_t> Limiter::FindInScope(GumboTag tag, Scope scope) const {

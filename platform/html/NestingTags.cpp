@@ -110,11 +110,11 @@ bool IsHtmlIntegrationPoint(const Element& e) {
            (e.space == Space::MathMl && e.htmlAnnotation);
 }
 
-bool GivesMode(const Element& e) {
-    return OneOf(e.tag, {GUMBO_TAG_BODY, GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_FRAMESET,
-                         GUMBO_TAG_HEAD, GUMBO_TAG_HTML, GUMBO_TAG_SELECT, GUMBO_TAG_TABLE,
-                         GUMBO_TAG_TBODY, GUMBO_TAG_TD, GUMBO_TAG_TEMPLATE, GUMBO_TAG_TFOOT,
-                         GUMBO_TAG_TH, GUMBO_TAG_THEAD, GUMBO_TAG_TR});
+bool GivesMode(GumboTag tag) {
+    return OneOf(tag, {GUMBO_TAG_BODY, GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_FRAMESET,
+                       GUMBO_TAG_HEAD, GUMBO_TAG_HTML, GUMBO_TAG_SELECT, GUMBO_TAG_TABLE,
+                       GUMBO_TAG_TBODY, GUMBO_TAG_TD, GUMBO_TAG_TEMPLATE, GUMBO_TAG_TFOOT,
+                       GUMBO_TAG_TH, GUMBO_TAG_THEAD, GUMBO_TAG_TR});
 }
 
 bool IsMathTextIntegrationPoint(const Element& e) {
