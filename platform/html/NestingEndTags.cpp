@@ -226,6 +226,12 @@ void Limiter::BodyEndTag(const Tag& t) {
             CloseMarked(*k);
         }
     };
+    // Read as written, the adoption agency would take the element off the
+    // list, as it mostly does.
+    if (const auto e =
+            t.formatting != GUMBO_TAG_LAST ? LastEntryAfterMarker(t.formatting) : std::nullopt) {
+        formatting_.erase(formatting_.begin() + qsizetype(*e));
+    }
     switch (t.tag) {
         case GUMBO_TAG_BODY:
         case GUMBO_TAG_HTML:

@@ -12,9 +12,8 @@ namespace {
 using html::IsAlpha;
 using html::IsSpace;
 
-// The first letter of a renamed tag: the parser knows no tag of that name
-// ("x", "xm", "xont", "xr", "xelect", ...), so it treats it as a plain
-// element, and an SVG or MathML element of that name gives no mode.
+// The first letter of a renamed SVG or MathML element: the parser knows no
+// tag of that name ("xr", "xelect", ...), so that it gives no mode.
 constexpr char kRenamedLetter = 'x';
 
 }  // namespace
@@ -94,10 +93,13 @@ std::optional<QByteArray> Limiter::Run() {
         t.attributes = QByteArrayView(html_).sliced(at, gt + 1 - at);
         seenContent_ = true;
         pos = textFrom = gt + 1;
-        if (flat_) {
-            Flatten(t, endTag);
+        const Reading reading = flat_    ? Flatten(t, endTag)
+                                : endTag ? Reading::EndTag
+                                         : Reading::StartTag;
+        if (reading == Reading::Nothing) {
+            continue;
         }
-        const After after = ReadTag(t, endTag);
+        const After after = ReadTag(t, reading == Reading::EndTag);
         if (after == After::PlainText) {
             break;
         }
@@ -179,10 +181,11 @@ void Limiter::BlankWithEnd(const Tag& t) {
     }
 }
 
-void Limiter::Flatten(Tag& t, bool endTag) {
+Limiter::Reading Limiter::Flatten(Tag& t, bool endTag) {
     if (IsFormatting(t.tag) && t.tag != GUMBO_TAG_A) {
+        t.formatting = t.tag;
         Rename(t);
-        return;
+        return endTag ? FlatFormattingEndTag(t) : Reading::StartTag;
     }
     // The parser would take its mode from an SVG or MathML element of a table
     // part's or a select's name when it judges it again. Renamed with its end
@@ -198,25 +201,82 @@ void Limiter::Flatten(Tag& t, bool endTag) {
             Rename(t);
         }
     }
+    return endTag ? Reading::EndTag : Reading::StartTag;
+}
+
+Limiter::Reading Limiter::FlatFormattingEndTag(Tag& t) {
+    const bool startBlanked = blanked_.contains(t.name) && blanked_.at(t.name) > 0;
+    const bool closesCurrent =
+        !open_.empty() && open_.back().space == Space::Html && open_.back().name == t.name;
+    // A foreign element of its name, as an SVG font, is closed by the rules
+    // of foreign content; a template without content, or a column group,
+    // takes the end tag by rules of its own.
+    if (startBlanked || closesCurrent || ForeignEndTagCloses(t.name) ||
+        CurrentMode() == Mode::Template || CurrentMode() == Mode::ColumnGroup) {
+        return Reading::EndTag;
+    }
+    const auto e = LastEntryAfterMarker(t.formatting);
+    if (!e) {
+        // The adoption agency finds nothing to close and the parser ignores
+        // the tag, where the renamed one would close any element of a name it
+        // does not know.
+        std::fill(out_.begin() + t.begin, out_.begin() + t.end + 1, ' ');
+        return Reading::Nothing;
+    }
+    if (ClosesForeignRun()) {
+        formatting_.erase(formatting_.begin() + qsizetype(*e));
+        BreakOut(t);
+        return Reading::StartTag;
+    }
+    return Reading::EndTag;
+}
+
+bool Limiter::ClosesForeignRun() const {
+    if (frameset_ || open_.empty() || open_.back().space == Space::Html) {
+        return false;
+    }
+    for (size_t k = open_.size(); k-- > 0 && open_[k].space != Space::Html;) {
+        if (Bounds(open_[k], Scope::Default)) {
+            return false;  // the formatting element is out of scope
+        }
+    }
+    return true;
+}
+
+void Limiter::BreakOut(Tag& t) {
+    // "<br" and blanks up to the '>': no shorter end tag than "</b>" exists.
+    std::fill(out_.begin() + t.begin, out_.begin() + t.end, ' ');
+    std::copy_n("<br", 3, out_.begin() + t.begin);
+    t.tag = GUMBO_TAG_BR;
+    t.name = "br";
+    t.attributes = {};
+    t.selfClosing = false;
 }
 
 void Limiter::Rename(Tag& t) {
     const bool endTag = out_[t.begin + 1] == '/';
     const qsizetype nameAt = t.begin + (endTag ? 2 : 1);
-    if (!endTag && InForeignContent(&t) && BreaksOutOfForeignContent(t)) {
-        // Renamed to an unknown name, it would stay in the SVG or MathML
-        // element, and the anchors after it with it. It takes the name of an
-        // element that breaks out as it does, padded with blanks.
-        const std::string name = t.name.size() < 3 ? "p" : t.name.size() < 4 ? "var" : "span";
-        std::fill(out_.begin() + nameAt, out_.begin() + nameAt + qsizetype(t.name.size()), ' ');
-        std::copy(name.begin(), name.end(), out_.begin() + nameAt);
-        t.tag = gumbo_tag_enum(name.c_str());
-        t.name = name;
+    if (GivesMode(t.tag)) {
+        // A foreign element, which end tags match by name: each keeps a
+        // name of its own.
+        out_[nameAt] = kRenamedLetter;
+        t.name.front() = kRenamedLetter;
+        t.tag = GUMBO_TAG_UNKNOWN;
         return;
     }
-    out_[nameAt] = kRenamedLetter;
-    t.name.front() = kRenamedLetter;
-    t.tag = GUMBO_TAG_UNKNOWN;
+    // Renamed to a name it does not know, it would be closed by the end tag
+    // of any such name, as this parser takes them all for one; "q" has no
+    // rules of its own. A start tag that breaks out of SVG or MathML takes
+    // the name of an element that breaks out as it does, or it would stay in
+    // the foreign element, and the anchors after it with it.
+    const std::string name = endTag || !InForeignContent(&t) || !BreaksOutOfForeignContent(t) ? "q"
+                             : t.name.size() < 3                                              ? "p"
+                             : t.name.size() < 4 ? "var"
+                                                 : "span";
+    std::fill(out_.begin() + nameAt, out_.begin() + nameAt + qsizetype(t.name.size()), ' ');
+    std::copy(name.begin(), name.end(), out_.begin() + nameAt);
+    t.tag = gumbo_tag_enum(name.c_str());
+    t.name = name;
 }
 
 }  // namespace nesting

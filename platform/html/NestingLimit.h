@@ -19,10 +19,12 @@ namespace platform {
 // millions of elements. Ordinary pages keep their formatting elements; a page
 // that would make the parser clone more than a bound, keep more than a bound
 // of them open, or move them around is read again with every formatting
-// element but the anchor renamed to an element the parser treats plainly. So
-// is a page on which the parser, judging its mode by names alone, would take
-// it from an SVG or MathML element named like a table part or a select: read
-// again, such elements are renamed as well.
+// element but the anchor renamed to an element the parser treats plainly. Of
+// their end tags, those the parser would ignore are blanked, and those that
+// would close SVG or MathML around an element the parser reopened become a
+// <br>, which closes it as well. A page on which the parser, judging its mode
+// by names alone, would take it from an SVG or MathML element named like a
+// table part or a select is read again so too, with such elements renamed.
 // Where the parser's next step cannot be judged from the tags, the tag in
 // question is blanked, so that parser and limit agree.
 //

@@ -81,6 +81,9 @@ struct Entry {
     GumboTag tag;  // GUMBO_TAG_LAST for a marker
     QByteArrayView attributes;
     std::uint32_t element = 0;  // its element on the stack; 0 when none is
+    // Read flat: it stands for a renamed formatting element, which the parser
+    // would list, reading the page as written, and is never reopened.
+    bool renamed = false;
     bool IsMarker() const { return tag == GUMBO_TAG_LAST; }
 };
 
@@ -92,6 +95,8 @@ struct Tag {
     qsizetype end;              // its '>'
     QByteArrayView attributes;  // from after the name to the '>'
     bool selfClosing;
+    // Read flat: the formatting tag it was renamed from.
+    GumboTag formatting = GUMBO_TAG_LAST;
 };
 
 // Foreign content breaks out into HTML at these start tags.
@@ -151,6 +156,9 @@ class Limiter {
     After BodyStartTag(const Tag& t, Mode mode);
     void AnchorStartTag(const Tag& t);
     void FormattingStartTag(const Tag& t);
+    // Read flat: lists a renamed formatting element, as the parser reading
+    // the page as written would list it, to judge its end tag by.
+    void ListRenamed(GumboTag tag);
 
     // End tags.
     void ForeignEndTag(const Tag& t);
@@ -204,11 +212,22 @@ class Limiter {
     // Changes to the page.
     void Blank(const Tag& t);
     void BlankWithEnd(const Tag& t);
-    // Read flat: renames `t` as it is to be renamed.
-    void Flatten(Tag& t, bool endTag);
+    // How the parser reads a tag of the page read flat.
+    enum class Reading { StartTag, EndTag, Nothing };
+    // Read flat: renames `t` as it is to be renamed, or blanks it.
+    Reading Flatten(Tag& t, bool endTag);
+    Reading FlatFormattingEndTag(Tag& t);
     // Renames a formatting tag, or a foreign element of a name that gives the
     // mode, to one the parser treats plainly.
     void Rename(Tag& t);
+    // Whether the parser, reading the page as written, would close the SVG
+    // or MathML elements open above the HTML ones at a formatting end tag of
+    // an element it lists: the adoption agency pops them when it finds the
+    // element in scope, which the parser may have reopened right below them.
+    // Read flat, that element is missing.
+    bool ClosesForeignRun() const;
+    // Turns end tag `t` into a <br>, which breaks out of foreign content.
+    void BreakOut(Tag& t);
 
     const QByteArray& html_;
     const QByteArray lower_;

@@ -60,16 +60,18 @@ Limiter::Adoption Limiter::AdoptionAgency(GumboTag tag) {
 }
 
 void Limiter::Reconstruct() {
+    // Renamed entries are on no stack, and passed over.
     size_t first = formatting_.size();
     while (first > 0 && !formatting_[first - 1].IsMarker() && formatting_[first - 1].element == 0) {
         --first;
     }
-    if (first == formatting_.size()) {
+    if (std::all_of(formatting_.begin() + qsizetype(first), formatting_.end(),
+                    [](const Entry& entry) { return entry.renamed; })) {
         return;
     }
-    const size_t count =
-        size_t(std::count_if(formatting_.begin() + qsizetype(first), formatting_.end(),
-                             [](const Entry& entry) { return entry.tag != GUMBO_TAG_A; }));
+    const size_t count = size_t(std::count_if(
+        formatting_.begin() + qsizetype(first), formatting_.end(),
+        [](const Entry& entry) { return entry.tag != GUMBO_TAG_A && !entry.renamed; }));
     if (!flat_ && clones_ + count > maxClones_) {
         restart_ = true;
         return;
@@ -78,6 +80,9 @@ void Limiter::Reconstruct() {
     changed_ = true;
     for (size_t i = first; i < formatting_.size(); ++i) {
         Entry& entry = formatting_[i];
+        if (entry.renamed) {
+            continue;
+        }
         open_.push_back(Element{entry.tag, {}, Space::Html, nextId_++});
         entry.element = open_.back().id;
     }

@@ -280,6 +280,9 @@ After Limiter::BodyStartTag(const Tag& t, Mode mode) {
     if (!IsHeadTag(t.tag)) {
         bodyStarted_ = true;
     }
+    if (t.formatting != GUMBO_TAG_LAST) {
+        ListRenamed(t.formatting);
+    }
     switch (t.tag) {
         case GUMBO_TAG_HTML:
         case GUMBO_TAG_HEAD:
@@ -455,6 +458,22 @@ After Limiter::BodyStartTag(const Tag& t, Mode mode) {
     Reconstruct();
     Push(t);
     return After::Markup;
+}
+
+void Limiter::ListRenamed(GumboTag tag) {
+    // As many as the parser lists at once before the page is read flat.
+    size_t first = formatting_.size();
+    size_t listed = 0;
+    for (size_t i = formatting_.size(); i-- > 0 && !formatting_[i].IsMarker();) {
+        if (formatting_[i].renamed) {
+            first = i;
+            ++listed;
+        }
+    }
+    if (listed >= maxLiveEntries_) {
+        formatting_.erase(formatting_.begin() + qsizetype(first));
+    }
+    formatting_.push_back(Entry{tag, {}, 0, true});
 }
 
 void Limiter::AnchorStartTag(const Tag& t) {
