@@ -187,10 +187,11 @@ Limiter::Reading Limiter::Flatten(Tag& t, bool endTag) {
         Rename(t);
         return endTag ? FlatFormattingEndTag(t) : Reading::StartTag;
     }
-    // The parser would take its mode from an SVG or MathML element of a table
-    // part's or a select's name when it judges it again. Renamed with its end
-    // tags, such an element stays what it is to everything else.
-    if (GivesMode(t.tag) && !frameset_) {
+    // The parser could take a mode the model does not follow from an SVG or
+    // MathML element of a table part's or a select's name when it judges it
+    // again. Renamed with its end tags, such an element stays what it is to
+    // everything else.
+    if (GivesMode(t.tag) && !GivesFollowedMode(t.tag) && !frameset_) {
         if (endTag) {
             std::string renamed = t.name;
             renamed.front() = kRenamedLetter;

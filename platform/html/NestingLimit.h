@@ -22,9 +22,11 @@ namespace platform {
 // element but the anchor renamed to an element the parser treats plainly. Of
 // their end tags, those the parser would ignore are blanked, and those that
 // would close SVG or MathML around an element the parser reopened become a
-// <br>, which closes it as well. A page on which the parser, judging its mode
-// by names alone, would take it from an SVG or MathML element named like a
-// table part or a select is read again so too, with such elements renamed.
+// <br>, which closes it as well. The parser judges its mode again by names
+// alone, and the limit follows it when it takes the mode from an SVG or
+// MathML caption, column group or template; a page on which it would take it
+// from one named like a table body, row, cell or select is read again so
+// too, with such elements renamed.
 // Where the parser's next step cannot be judged from the tags, the tag in
 // question is blanked, so that parser and limit agree.
 //

@@ -111,6 +111,10 @@ bool IsHtmlIntegrationPoint(const Element& e);
 // names alone, so that a foreign element of such a name counts as well.
 bool GivesMode(GumboTag tag);
 
+// Of those, the ones whose mode the model follows when the parser takes it
+// from a foreign element (see Limiter::ModeTakenFromForeign).
+bool GivesFollowedMode(GumboTag tag);
+
 bool IsMathTextIntegrationPoint(const Element& e);
 
 bool Is(const Element& e, GumboTag tag);
@@ -200,9 +204,20 @@ class Limiter {
     std::optional<size_t> LastEntryAfterMarker(GumboTag tag) const;
     size_t LiveEntries() const;
     bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
-    bool ModeTakenFromForeign() const;
+    // The mode the parser takes when it judges it again, if it takes it from
+    // a foreign element, and whether the model follows it there: it follows
+    // the modes of a caption, a column group and a template, which look for
+    // their own elements before they touch the stack. The modes of table
+    // bodies, rows, cells and selects would have the parser clear the stack
+    // down to elements that are not there, the body among them, and the
+    // modes of the document's start and of a frameset are not modelled.
+    struct TakenMode {
+        std::optional<Mode> mode;
+        bool followed = true;
+    };
+    TakenMode ModeTakenFromForeign() const;
     // Closes a table, a select or a template; the parser then judges its mode
-    // again. Should it take it from a foreign element, which the model does
+    // again. Should it take one from a foreign element that the model does
     // not follow, the page is read flat.
     void CloseJudgingMode(size_t index);
     // Whether an end tag of `name` would close an element of the SVG or
@@ -240,6 +255,9 @@ class Limiter {
     const bool flat_;
 
     bool restart_ = false;
+    // The mode the parser took from a foreign element, which it keeps until
+    // it opens or closes an HTML element that gives a mode.
+    std::optional<Mode> takenMode_;
     // Whether the tag being read has changed the stack or the list already:
     // the parser must then see it, so it is no longer blanked.
     bool changed_ = false;

@@ -94,6 +94,9 @@ bool Limiter::Push(const Tag& t, Space space, bool marker, bool selectInTable) {
         return false;
     }
     changed_ = true;
+    if (space == Space::Html && GivesMode(t.tag)) {
+        takenMode_.reset();
+    }
     open_.push_back(Element{t.tag, t.name, space, nextId_++});
     open_.back().selectInTable = selectInTable;
     if (marker) {
@@ -107,6 +110,7 @@ bool Limiter::PushImplied(GumboTag tag) {
         return false;
     }
     changed_ = true;
+    takenMode_.reset();  // a table body, row or column group
     open_.push_back(Element{tag, gumbo_normalized_tagname(tag), Space::Html, nextId_++});
     return true;
 }
@@ -126,6 +130,9 @@ void Limiter::PopTo(size_t index) {
         if (IsFormatting(e.tag) && e.space == Space::Html) {
             Unlink(e);
         }
+        if (e.space == Space::Html && GivesMode(e.tag)) {
+            takenMode_.reset();
+        }
         open_.pop_back();
     }
     // Elements opened inside the closed ones are closed with them.
@@ -143,8 +150,10 @@ void Limiter::CloseJudgingMode(size_t index) {
     } else {
         PopTo(index);
     }
-    // Read flat, no foreign element has a name that gives the mode.
-    if (!flat_ && ModeTakenFromForeign()) {
+    const TakenMode taken = ModeTakenFromForeign();
+    takenMode_ = taken.mode;
+    // Read flat, no foreign element has the name of one not followed.
+    if (!taken.followed && !flat_) {
         restart_ = true;
     }
 }
@@ -200,6 +209,9 @@ void Limiter::ClearToLastMarker() {
 }
 
 Mode Limiter::CurrentMode() const {
+    if (takenMode_) {
+        return *takenMode_;
+    }
     for (size_t k = open_.size(); k-- > 0;) {
         const Element& e = open_[k];
         if (e.space != Space::Html) {
@@ -248,18 +260,31 @@ bool Limiter::InForeignContent(const Tag* t) const {
            (t && (t->tag == GUMBO_TAG_MGLYPH || t->tag == GUMBO_TAG_MALIGNMARK));
 }
 
-// Whether the parser, judging its mode again above the open elements, would
-// take it from a foreign element. (A template gives the mode of the last
-// template opened, and none while no HTML template is open.)
-bool Limiter::ModeTakenFromForeign() const {
-    const bool templateOpen = TemplateOpen();
+// The parser judges its mode by the names of the open elements alone. (A
+// template gives the mode of the last template opened, and none while no
+// HTML template is open.)
+Limiter::TakenMode Limiter::ModeTakenFromForeign() const {
+    const auto templ = LastHtml(GUMBO_TAG_TEMPLATE);
     for (size_t k = open_.size(); k-- > 0;) {
         const Element& e = open_[k];
-        if (GivesMode(e.tag) && (templateOpen || e.tag != GUMBO_TAG_TEMPLATE)) {
-            return e.space != Space::Html;
+        if (!GivesMode(e.tag) || (!templ && e.tag == GUMBO_TAG_TEMPLATE)) {
+            continue;
+        }
+        if (e.space == Space::Html) {
+            return {};
+        }
+        switch (e.tag) {
+            case GUMBO_TAG_CAPTION:
+                return {Mode::Caption};
+            case GUMBO_TAG_COLGROUP:
+                return {Mode::ColumnGroup};
+            case GUMBO_TAG_TEMPLATE:
+                return {open_[*templ].templateMode};
+            default:
+                return {std::nullopt, false};
         }
     }
-    return false;
+    return {};
 }
 
 std::optional<size_t> Limiter::ForeignEndTagCloses(const std::string& name) const {

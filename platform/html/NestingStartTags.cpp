@@ -105,10 +105,15 @@ After Limiter::HtmlStartTag(const Tag& t, Mode mode) {
                     : t.tag == GUMBO_TAG_TR                          ? Mode::TableBody
                     : t.tag == GUMBO_TAG_TD || t.tag == GUMBO_TAG_TH ? Mode::Row
                                                                      : Mode::Body;
+                const std::optional<Mode> taken = takenMode_;
                 open_[templ].templateMode = chosen;
+                if (takenMode_) {
+                    takenMode_ = chosen;  // the parser sets it
+                }
                 const After after = HtmlStartTag(t, chosen);
                 if (blankedTag_) {
                     open_[templ].templateMode = Mode::Template;  // the parser never saw it
+                    takenMode_ = taken;
                 }
                 return after;
             }

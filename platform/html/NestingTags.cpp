@@ -110,6 +110,10 @@ bool IsHtmlIntegrationPoint(const Element& e) {
            (e.space == Space::MathMl && e.htmlAnnotation);
 }
 
+bool GivesFollowedMode(GumboTag tag) {
+    return OneOf(tag, {GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_TEMPLATE});
+}
+
 bool GivesMode(GumboTag tag) {
     return OneOf(tag, {GUMBO_TAG_BODY, GUMBO_TAG_CAPTION, GUMBO_TAG_COLGROUP, GUMBO_TAG_FRAMESET,
                        GUMBO_TAG_HEAD, GUMBO_TAG_HTML, GUMBO_TAG_SELECT, GUMBO_TAG_TABLE,
