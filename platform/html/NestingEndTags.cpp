@@ -90,8 +90,15 @@ void Limiter::HtmlEndTag(const Tag& t, Mode mode) {
                 if (!FindInScope(t.tag, Scope::Table)) {
                     return;
                 }
-                const auto cell = FindInScope(GUMBO_TAG_TD, Scope::Table);
-                CloseMarked(cell ? *cell : *FindInScope(GUMBO_TAG_TH, Scope::Table));
+                auto cell = FindInScope(GUMBO_TAG_TD, Scope::Table);
+                if (!cell) {
+                    cell = FindInScope(GUMBO_TAG_TH, Scope::Table);
+                }
+                if (!cell) {
+                    MissingElement();
+                    return;
+                }
+                CloseMarked(*cell);
                 HtmlEndTag(t, CurrentMode());
                 return;
             }
@@ -207,7 +214,12 @@ void Limiter::SelectEndTag(const Tag& t, Mode mode) {
                 (t.tag == GUMBO_TAG_TABLE ||
                  (IsTablePart(t.tag) && t.tag != GUMBO_TAG_COL && t.tag != GUMBO_TAG_COLGROUP)) &&
                 FindInScope(t.tag, Scope::Table)) {
-                CloseJudgingMode(*LastHtml(GUMBO_TAG_SELECT));
+                const auto select = LastHtml(GUMBO_TAG_SELECT);
+                if (!select) {
+                    MissingElement();
+                    return;
+                }
+                CloseJudgingMode(*select);
                 HtmlEndTag(t, CurrentMode());
                 return;
             }

@@ -24,9 +24,10 @@ namespace platform {
 // would close SVG or MathML around an element the parser reopened become a
 // <br>, which closes it as well. The parser judges its mode again by names
 // alone, and the limit follows it when it takes the mode from an SVG or
-// MathML caption, column group or template; a page on which it would take it
-// from one named like a table body, row, cell or select is read again so
-// too, with such elements renamed.
+// MathML element named like a table part or a select; a page on which that
+// mode would have it look for an element that is not open (it then pops its
+// body, or trips over its own assertion) is read again so too, with such
+// elements renamed.
 // Where the parser's next step cannot be judged from the tags, the tag in
 // question is blanked, so that parser and limit agree.
 //

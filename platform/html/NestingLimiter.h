@@ -111,8 +111,9 @@ bool IsHtmlIntegrationPoint(const Element& e);
 // names alone, so that a foreign element of such a name counts as well.
 bool GivesMode(GumboTag tag);
 
-// Of those, the ones whose mode the model follows when the parser takes it
-// from a foreign element (see Limiter::ModeTakenFromForeign).
+// Of those, the ones whose mode the model follows, reading a page flat,
+// when the parser takes it from a foreign element: theirs look for their own
+// elements before they touch the stack.
 bool GivesFollowedMode(GumboTag tag);
 
 bool IsMathTextIntegrationPoint(const Element& e);
@@ -205,21 +206,22 @@ class Limiter {
     size_t LiveEntries() const;
     bool TemplateOpen() const { return LastHtml(GUMBO_TAG_TEMPLATE).has_value(); }
     // The mode the parser takes when it judges it again, if it takes it from
-    // a foreign element, and whether the model follows it there: it follows
-    // the modes of a caption, a column group and a template, which look for
-    // their own elements before they touch the stack. The modes of table
-    // bodies, rows, cells and selects would have the parser clear the stack
-    // down to elements that are not there, the body among them, and the
-    // modes of the document's start and of a frameset are not modelled.
+    // a foreign element, and whether the model follows it there (it does not
+    // follow the modes of the document's start and of a frameset).
     struct TakenMode {
         std::optional<Mode> mode;
         bool followed = true;
     };
     TakenMode ModeTakenFromForeign() const;
     // Closes a table, a select or a template; the parser then judges its mode
-    // again. Should it take one from a foreign element that the model does
-    // not follow, the page is read flat.
+    // again.
     void CloseJudgingMode(size_t index);
+    // In a mode taken from a foreign element, the parser can look for an
+    // element that is not open: it then pops its body, or trips over its own
+    // assertion. Such a page, and one that would make it take a mode not
+    // followed, is read flat, with the foreign elements of those names
+    // renamed.
+    void MissingElement();
     // Whether an end tag of `name` would close an element of the SVG or
     // MathML elements open above the HTML ones, which match it by name.
     std::optional<size_t> ForeignEndTagCloses(const std::string& name) const;

@@ -152,8 +152,14 @@ void Limiter::CloseJudgingMode(size_t index) {
     }
     const TakenMode taken = ModeTakenFromForeign();
     takenMode_ = taken.mode;
-    // Read flat, no foreign element has the name of one not followed.
-    if (!taken.followed && !flat_) {
+    if (!taken.followed) {
+        MissingElement();
+    }
+}
+
+void Limiter::MissingElement() {
+    // Read flat, no foreign element gives such a mode.
+    if (!flat_) {
         restart_ = true;
     }
 }
@@ -165,6 +171,12 @@ void Limiter::Erase(size_t index) {
 }
 
 void Limiter::ClearBackTo(Tags tags) {
+    if (std::none_of(open_.begin(), open_.end(), [&](const Element& e) {
+            return e.space == Space::Html && OneOf(e.tag, tags);
+        })) {
+        MissingElement();  // the parser would pop its body
+        return;
+    }
     while (!open_.empty() &&
            !(open_.back().space == Space::Html && OneOf(open_.back().tag, tags))) {
         PopTop();
@@ -274,6 +286,25 @@ Limiter::TakenMode Limiter::ModeTakenFromForeign() const {
             return {};
         }
         switch (e.tag) {
+            case GUMBO_TAG_SELECT:
+                for (size_t j = k; j-- > 0;) {
+                    if (Is(open_[j], GUMBO_TAG_TEMPLATE)) {
+                        break;
+                    }
+                    if (Is(open_[j], GUMBO_TAG_TABLE)) {
+                        return {Mode::SelectInTable};
+                    }
+                }
+                return {Mode::Select};
+            case GUMBO_TAG_TD:
+            case GUMBO_TAG_TH:
+                return {Mode::Cell};
+            case GUMBO_TAG_TR:
+                return {Mode::Row};
+            case GUMBO_TAG_TBODY:
+            case GUMBO_TAG_THEAD:
+            case GUMBO_TAG_TFOOT:
+                return {Mode::TableBody};
             case GUMBO_TAG_CAPTION:
                 return {Mode::Caption};
             case GUMBO_TAG_COLGROUP:

@@ -273,7 +273,12 @@ After Limiter::SelectStartTag(const Tag& t, Mode mode) {
             if (mode == Mode::SelectInTable &&
                 (t.tag == GUMBO_TAG_TABLE ||
                  (IsTablePart(t.tag) && t.tag != GUMBO_TAG_COL && t.tag != GUMBO_TAG_COLGROUP))) {
-                CloseJudgingMode(*LastHtml(GUMBO_TAG_SELECT));
+                const auto select = LastHtml(GUMBO_TAG_SELECT);
+                if (!select) {
+                    MissingElement();
+                    return After::Markup;
+                }
+                CloseJudgingMode(*select);
                 return HtmlStartTag(t, CurrentMode());
             }
             break;

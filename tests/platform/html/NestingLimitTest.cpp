@@ -71,6 +71,9 @@ TEST(NestingLimit, OrdinaryPagesComeBackUnchanged) {
         "<script>" + QByteArray("document.write('<div>');").repeated(2000) + "</script>",
         "<!--" + QByteArray("<div>").repeated(2000) + "-->",
         QByteArray("<div><span>x</span></div>").repeated(2000),
+        // The parser takes its mode from the SVG row and keeps the input in
+        // the table it supposes.
+        "<svg><tr><desc><select><input type=hidden><a href=1.jpg>",
     };
     for (const QByteArray& page : pages) {
         EXPECT_EQ(LimitNesting(page, 256), page) << page.left(60).toStdString();
