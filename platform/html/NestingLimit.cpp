@@ -187,10 +187,10 @@ Limiter::Reading Limiter::Flatten(Tag& t, bool endTag) {
         Rename(t);
         return endTag ? FlatFormattingEndTag(t) : Reading::StartTag;
     }
-    // The parser could take a mode the model does not follow from an SVG or
-    // MathML element of a table part's or a select's name when it judges it
-    // again. Renamed with its end tags, such an element stays what it is to
-    // everything else.
+    // Read flat, the page is read for the last time, so that the parser must
+    // not take from an SVG or MathML element a mode that would have it look
+    // for an element that is not open. Renamed with its end tags, such an
+    // element stays what it is to everything else.
     if (GivesMode(t.tag) && !GivesFollowedMode(t.tag) && !frameset_) {
         if (endTag) {
             std::string renamed = t.name;
