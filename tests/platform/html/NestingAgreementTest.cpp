@@ -112,3 +112,34 @@ TEST(NestingAgreement, RandomTagSoupKeepsTheParsersAnchors) {
                                 << failures;
     EXPECT_LT(aborted, int(kPages) / 10);
 }
+
+// Pages of random tag soup on which limit and parser once disagreed, cut
+// down to the tags that made them.
+TEST(NestingAgreement, PagesOnceMisreadKeepTheParsersAnchors) {
+    const std::vector<QString> pages = {
+        // Closing the select, the parser takes the row mode from the SVG
+        // element, and keeps the hidden input in the table.
+        "<svg><tr><desc><select><input type=hidden><a href=1.jpg>",
+        // ... and the caption mode from the MathML element, in which the
+        // second select closes at the table part.
+        "<math><caption><annotation-xml encoding=text/html><select></select><select><thead>"
+        "<a href=2.jpg>",
+        // Read flat, a formatting end tag in SVG still closes the SVG, as the
+        // adoption agency does with the element the parser reopened below it.
+        "<code><foo><dd></code><nobr><dd><svg></nobr><a href=0.jpg>\n",
+        "<font face=x><span><div></font><s><svg></font><title><a href=0.jpg>",
+        // ... but not when the parser lists no such element, nor does an end
+        // tag of a name it does not know close a renamed element.
+        "<font><svg></i><template><code><form>x</font><a href=3.htm>",
+        "<small><svg></g><template></svg><a><tt><li><a href=1.jpg>",
+    };
+    const auto expected = agreement::ParserAnchors(pages, kAddress);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_TRUE(expected[i]) << pages[i].toStdString();
+        ASSERT_FALSE(expected[i]->isEmpty()) << pages[i].toStdString();
+        const Reading reading = agreement::HowTheLimitReads(pages[i].toUtf8());
+        const auto disagreement = agreement::Disagreement(
+            reading, HtmlDocument::Parse(pages[i], kAddress).Anchors(), *expected[i]);
+        EXPECT_FALSE(disagreement) << pages[i].toStdString() << "\n" << disagreement.value_or("");
+    }
+}
