@@ -18,6 +18,7 @@
 #include "RecordingDialogs.h"
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
+#include "crawl/DownloadHistory.h"
 #include "crawl/PageScan.h"
 #include "platform/net/CurlMulti.h"
 #include "storage/SettingsFile.h"
@@ -67,7 +68,8 @@ void Scan(const char* title, const QString& address, const QByteArray& history, 
     const storage::SettingsFile settings(folder.path(), "pikomike");
     RecordingDialogs dialogs;
     platform::CurlMulti multi;
-    crawl::PageScan scan(settings, folder.path(), multi, dialogs);
+    crawl::DownloadHistory downloads(folder.path());
+    crawl::PageScan scan(settings, downloads, multi, dialogs);
     std::printf("%s\n", title);
     for (int i = 1; i <= kScans; ++i) {
         const int before = scan.EntryList().Count();

@@ -18,10 +18,11 @@ namespace {
 constexpr char kAdvertisingMarker[] = "a8";
 constexpr qsizetype kPieceBytes = 1 << 20;
 
-void AddLine(SubstringSet::Builder& builder, QByteArrayView bytes) {
+// What a line of the file's bytes holds for the search.
+QString LineText(QByteArrayView bytes) {
     QString line = platform::FromLocal(bytes);
     line.remove(u'"');
-    builder.Add(line);
+    return line;
 }
 
 // Gives every line of the file to `builder`, reading a piece at a time: the
@@ -55,7 +56,7 @@ bool AddLines(const QByteArray& path, SubstringSet::Builder& builder) {
         for (const storage::LineSpan& span : storage::SplitLineSpans(bytes)) {
             const bool ended = span.next > span.end;
             if (ended || n == 0) {
-                AddLine(builder, bytes.sliced(span.begin, span.end - span.begin));
+                builder.Add(LineText(bytes.sliced(span.begin, span.end - span.begin)));
                 begin = span.next;
             }
         }
@@ -76,36 +77,133 @@ DownloadHistory::DownloadHistory(const QString& appFolder)
       encodedPath_(QFile::encodeName(path_)) {}
 
 bool DownloadHistory::IsNewLink(const QString& address) {
-    if (Lines().FoundIn(address)) {
+    Refresh();
+    if (read_.FoundIn(address)) {
         return false;
+    }
+    for (const SubstringSet& lines : appended_) {
+        if (lines.FoundIn(address)) {
+            return false;
+        }
     }
     return !address.contains(QLatin1String(kAdvertisingMarker));
 }
 
-// The file's lines; none when there is no file or it cannot be read (a
-// folder, no access).
-const SubstringSet& DownloadHistory::Lines() {
+// No lines when there is no file or it cannot be read (a folder, no access).
+void DownloadHistory::Refresh() {
     // Taken before the read: a change during the read shows at the next call.
     const std::optional<storage::FileIdentity> identity = storage::IdentityOf(encodedPath_);
     if (identity && loaded_ == identity) {
-        return lines_;
+        return;
     }
     // The old lines go first: kept while the new ones are read, they would
     // double the peak.
-    loaded_.reset();
-    lines_ = SubstringSet();
+    Clear();
     if (!identity) {
-        return lines_;
+        return;
     }
     // In the character sets of locales a line decodes to no more units than
     // it has bytes, and its line end makes room for the unit that ends it in
     // the set; only a last line without one needs a unit more.
     SubstringSet::Builder builder(qsizetype(identity->size) + 1);
     if (AddLines(encodedPath_, builder)) {
-        lines_ = std::move(builder).Build();
+        read_ = std::move(builder).Build();
         loaded_ = identity;
     }
-    return lines_;
+}
+
+void DownloadHistory::Clear() {
+    loaded_.reset();
+    read_ = SubstringSet();
+    appended_.clear();
+    appendedLines_ = 0;
+}
+
+bool DownloadHistory::Empty() const {
+    return read_.Size() == 0 && appended_.empty();
+}
+
+bool DownloadHistory::Remember(const QString& address, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error) {
+            *error = reason;
+        }
+        return false;
+    };
+    const QByteArray line = '"' + platform::ToLocal(address) + '"';
+    // A line read back must match the address: one that holds a quote, a line
+    // break or a character of no place in the locale's character set would not.
+    const QString lineText = LineText(line);
+    if (storage::HasLineBreak(line) || lineText.isEmpty() || !address.contains(lineText)) {
+        return fail(QStringLiteral("このアドレスは1行に書けません"));
+    }
+    const int fd = ::open(encodedPath_.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const std::optional<storage::FileIdentity> before = storage::IdentityOf(fd);
+    // The kept lines are the file's when it is the state they were read from
+    // or appended to; an empty file has no lines, as an empty set has none.
+    const bool kept = before && (before == loaded_ || (before->size == 0 && Empty()));
+
+    QByteArray bytes = line + storage::kCrLf;
+    if (before && before->size > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, before->size - 1) == 1 && last != '\n') {
+            bytes.prepend(storage::kCrLf);  // else the line would join the user's last one
+        }
+    }
+    // O_APPEND puts each write at the end as it is then, so a line written by
+    // another program meanwhile is not overwritten.
+    qsizetype written = 0;
+    QString reason;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            break;
+        }
+        written += n;
+    }
+    const std::optional<storage::FileIdentity> after = storage::IdentityOf(fd);
+    if (::close(fd) != 0 && reason.isEmpty()) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!reason.isEmpty()) {
+        return fail(reason);  // the file changed: the next call reads it again
+    }
+    // Another program's line written meanwhile would be missing from them.
+    if (kept && after && after->size == before->size + bytes.size()) {
+        loaded_ = after;
+        KeepAppended(lineText);
+    }
+    return true;
+}
+
+void DownloadHistory::KeepAppended(QStringView line) {
+    // A fresh read costs about as much as all the merges of the lines read
+    // so far; once as many lines were appended as read, that is the cheaper.
+    if (appendedLines_ + 1 > read_.Size()) {
+        loaded_.reset();
+        return;
+    }
+    SubstringSet::Builder single(line.size() + 1);
+    single.Add(line);
+    appended_.push_back(std::move(single).Build());
+    ++appendedLines_;
+    while (appended_.size() >= 2 &&
+           appended_[appended_.size() - 2].Size() <= appended_.back().Size()) {
+        SubstringSet::Builder merged(appended_[appended_.size() - 2].Units() +
+                                     appended_.back().Units());
+        merged.Add(appended_[appended_.size() - 2]);
+        merged.Add(appended_.back());
+        appended_.pop_back();
+        appended_.back() = std::move(merged).Build();
+    }
 }
 
 }  // namespace crawl

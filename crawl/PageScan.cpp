@@ -10,12 +10,12 @@
 
 namespace crawl {
 
-PageScan::PageScan(const storage::SettingsFile& settings, const QString& appFolder,
+PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& history,
                    platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent)
     : QObject(parent),
       settings_(settings),
       dialogs_(dialogs),
-      history_(appFolder),
+      history_(history),
       loader1_(multi),
       loader2_(multi) {
     connect(&loader1_, &PageLoader::DocumentComplete, this, [this](const QString& address) {

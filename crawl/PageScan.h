@@ -48,7 +48,8 @@ class PageScan : public QObject {
     Q_OBJECT
 
   public:
-    PageScan(const storage::SettingsFile& settings, const QString& appFolder,
+    // `history` decides which links are new; it outlives the scan.
+    PageScan(const storage::SettingsFile& settings, DownloadHistory& history,
              platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent = nullptr);
     ~PageScan() override;
 
@@ -159,7 +160,7 @@ class PageScan : public QObject {
 
     const storage::SettingsFile& settings_;
     platform::UserDialogs& dialogs_;
-    DownloadHistory history_;
+    DownloadHistory& history_;
     PageLoader loader1_;
     PageLoader loader2_;
     platform::RowList listView1_{{"URL", "Name"}};

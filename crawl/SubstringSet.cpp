@@ -86,6 +86,16 @@ void SubstringSet::Builder::Add(QStringView line) {
     units_.append(QChar(kEnd));
 }
 
+void SubstringSet::Builder::Add(const SubstringSet& set) {
+    // The set's buffer holds exactly its kept lines, each with its end.
+    starts_.reserve(starts_.size() + set.sorted_.size());
+    for (qsizetype start = 0; start < set.units_.size();) {
+        starts_.push_back(units_.size() + start);
+        start = set.units_.indexOf(QChar(kEnd), start) + 1;
+    }
+    units_.append(set.units_);
+}
+
 SubstringSet SubstringSet::Builder::Build() && {
     SubstringSet set;
     if (starts_.empty()) {

@@ -28,6 +28,8 @@ class SubstringSet {
         // An empty line is left out: every text would contain it. A line
         // holds no line feed.
         void Add(QStringView line);
+        // Every line of `set`: how two sets become one.
+        void Add(const SubstringSet& set);
 
         SubstringSet Build() &&;
 
@@ -40,6 +42,12 @@ class SubstringSet {
 
     // Whether some line of the set occurs in `text`.
     bool FoundIn(QStringView text) const;
+
+    // How many lines the set keeps (a line that starts with another is not
+    // kept).
+    qsizetype Size() const { return qsizetype(sorted_.size()); }
+    // How many code units its lines hold, each with the unit that ends it.
+    qsizetype Units() const { return units_.size(); }
 
   private:
     // Whether one of the lines of sorted_[first, last), which all start with

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "crawl/DownloadHistory.h"
 #include "crawl/PageScan.h"
 #include "crawl/RunControl.h"
 #include "dispatch/ActivityLog.h"
@@ -44,6 +45,7 @@ class Session {
     storage::PageList Pages;
     platform::CurlMulti Multi;  // the page loader's
     platform::CurlThreads TransferThreads;
+    crawl::DownloadHistory History;  // down.txt
     crawl::PageScan Scan;
     transfer::TransferEngine Engine;
     dispatch::ActivityLog Log;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "QStringPrinter.h"
 #include "TempFolder.h"
@@ -116,6 +119,96 @@ TEST_F(HistoryTest, LinesThatCrossTheEndOfAPieceAreWhole) {
     EXPECT_FALSE(history.IsNewLink(QString::fromLatin1(longLine + "?")));
     EXPECT_TRUE(history.IsNewLink(QString::fromLatin1(longLine.chopped(1))));
     EXPECT_FALSE(history.IsNewLink("http://last.example/"));
+}
+
+// What the program remembers is a line like one the user writes: the address
+// in quotes and CR LF, after every byte that was there before.
+TEST_F(HistoryTest, ARememberedAddressIsAppendedAsOneQuotedLine) {
+    const QByteArray handWritten = platform::ToLocal("host.example\r\n\"/画像/\"\r\nno-line-end");
+    folder.Write("down.txt", handWritten);
+    const QString first = "http://new.example/1.jpg";
+    const QString second = QString::fromUtf8("http://new.example/写真.png");
+    ASSERT_TRUE(history.IsNewLink(first));
+
+    QString error;
+    EXPECT_TRUE(history.Remember(first, &error)) << error.toStdString();
+    EXPECT_TRUE(history.Remember(second, &error)) << error.toStdString();
+    EXPECT_EQ(folder.Read("down.txt"), handWritten + "\r\n\"" + first.toLatin1() + "\"\r\n\"" +
+                                           platform::ToLocal(second) + "\"\r\n");
+    EXPECT_FALSE(history.IsNewLink(first));
+    EXPECT_FALSE(history.IsNewLink(second + "?size=2"));
+    EXPECT_FALSE(history.IsNewLink("http://host.example/x.jpg"));
+    EXPECT_FALSE(history.IsNewLink("http://x.example/no-line-end"));
+    EXPECT_TRUE(history.IsNewLink("http://new.example/2.jpg"));
+
+    // A new history starts with the first remembered line.
+    TempFolder other;
+    crawl::DownloadHistory fresh(other.Path());
+    EXPECT_TRUE(fresh.Remember(first));
+    EXPECT_EQ(other.Read("down.txt"), "\"" + first.toLatin1() + "\"\r\n");
+    EXPECT_FALSE(fresh.IsNewLink(first));
+}
+
+// The remembered lines join the ones read without a new read; a change the
+// user makes in between is read, before and after the program's lines.
+TEST_F(HistoryTest, RememberedLinesAndTheUsersChangesAllCount) {
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i) {
+        lines += "http://old.example/" + QByteArray::number(i) + ".jpg\r\n";
+    }
+    folder.Write("down.txt", lines);
+    const auto address = [](int i) { return QString("http://new.example/%1.jpg").arg(i); };
+    ASSERT_FALSE(history.IsNewLink("http://old.example/7.jpg"));
+    // Past 2000 lines appended, the file is read again instead.
+    for (int i = 0; i < 2500; ++i) {
+        ASSERT_TRUE(history.IsNewLink(address(i)));
+        ASSERT_TRUE(history.Remember(address(i)));
+        ASSERT_FALSE(history.IsNewLink(address(i))) << i;
+        if (i % 97 == 0) {
+            for (int j = 0; j <= i; j += 13) {
+                ASSERT_FALSE(history.IsNewLink(address(j))) << i << " " << j;
+            }
+            ASSERT_TRUE(history.IsNewLink(address(i + 1)));
+            ASSERT_TRUE(history.IsNewLink("http://new.example/" + QString::number(i) + ".png"));
+        }
+    }
+
+    QFile file(folder.File("down.txt"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("by-hand.example\r\n");
+    file.close();
+    ASSERT_TRUE(history.Remember(address(5000)));
+    EXPECT_FALSE(history.IsNewLink("http://by-hand.example/a.jpg"));
+    EXPECT_FALSE(history.IsNewLink(address(5000)));
+
+    Write("\"" + address(5000) + "\"\r\n");  // the user keeps one line only
+    EXPECT_TRUE(history.IsNewLink(address(1)));
+    EXPECT_TRUE(history.IsNewLink("http://old.example/7.jpg"));
+    ASSERT_TRUE(history.Remember(address(1)));
+    EXPECT_FALSE(history.IsNewLink(address(1)));
+    EXPECT_FALSE(history.IsNewLink(address(5000)));
+    EXPECT_TRUE(history.IsNewLink(address(2)));
+}
+
+// An address that would not match itself once read back is not written; a
+// file that cannot be written says why.
+TEST_F(HistoryTest, WhatCannotBeRememberedIsRefusedWithTheReason) {
+    Write("keep.example\r\n");
+    for (const QString& address : {QString("http://q.example/\"a\".jpg"),
+                                   QString("http://q.example/a\r\nb.jpg"), QString()}) {
+        QString error;
+        EXPECT_FALSE(history.Remember(address, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(folder.Read("down.txt"), "keep.example\r\n");
+
+    TempFolder other;
+    ASSERT_TRUE(QDir(other.Path()).mkdir("down.txt"));
+    crawl::DownloadHistory unwritable(other.Path());
+    QString error;
+    EXPECT_FALSE(unwritable.Remember("http://q.example/a.jpg", &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_TRUE(unwritable.IsNewLink("http://q.example/a.jpg"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
+#include "crawl/DownloadHistory.h"
 #include "crawl/PageScan.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/RowList.h"
@@ -165,7 +166,8 @@ class ScanTest : public testing::Test {
     std::vector<Request> requests;
     TestHttpServer server;
     platform::CurlMulti multi;
-    crawl::PageScan scan{settings, folder.Path(), multi, dialogs};
+    crawl::DownloadHistory history{folder.Path()};
+    crawl::PageScan scan{settings, history, multi, dialogs};
 
   private:
     void Record(const httplib::Request& request) {

@@ -20,6 +20,19 @@ SubstringSet SetOf(const QStringList& lines, qsizetype reserved = 0) {
     return std::move(builder).Build();
 }
 
+// The same lines as SetOf, split between three sets that become one: the
+// first lines, the last lines in one more builder, and an empty set.
+SubstringSet MergedSetOf(const QStringList& lines) {
+    const qsizetype half = lines.size() / 2;
+    SubstringSet::Builder last;
+    last.Add(SetOf({}));
+    last.Add(SetOf(lines.mid(half)));
+    SubstringSet::Builder builder;
+    builder.Add(SetOf(lines.first(half)));
+    builder.Add(std::move(last).Build());
+    return std::move(builder).Build();
+}
+
 // The code units in hexadecimal, since many of the random ones do not print.
 std::string Units(const QString& text) {
     std::string units;
@@ -84,8 +97,10 @@ TEST(SubstringSet, AgreesWithTestingEveryLineInTurn) {
             lines.append(randomText(6, false));
             units += lines.back().size() + 1;
         }
-        // Half of the sets grow beyond what their builder reserved.
-        const SubstringSet set = SetOf(lines, round % 2 == 0 ? units : 0);
+        // Half of the sets grow beyond what their builder reserved; every
+        // fifth is made of sets built apart.
+        const SubstringSet set =
+            round % 5 == 1 ? MergedSetOf(lines) : SetOf(lines, round % 2 == 0 ? units : 0);
         for (int probe = 0; probe < 40; ++probe) {
             const QString text = randomText(16, true);
             const bool expected = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
