@@ -48,7 +48,7 @@ QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
 void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                             const QString& pageName) {
     if (page.BodyOuterHTML().contains(kErrorPageText)) {
-        EndScan();
+        EndScan(false);
         return;
     }
     const QStringList extensions =

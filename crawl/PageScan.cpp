@@ -101,7 +101,7 @@ void PageScan::PageLoaded(bool completed) {
     const StepScope step(*this);
     loader1_.SetDone(false);
     if (!completed) {
-        EndScan();  // a load past its bound lists nothing
+        EndScan(false);  // a load past its bound lists nothing
         return;
     }
     ExtractLinks(loader1_.Browser().Document(), current_->pageAddress, current_->pageName);
@@ -109,7 +109,7 @@ void PageScan::PageLoaded(bool completed) {
 
 // Called once the links are extracted: filters the candidates into the queue,
 // ends the scan and starts the next waiting one.
-void PageScan::EndScan() {
+void PageScan::EndScan(bool loaded) {
     if (listView1_.Count() > 0) {
         for (int row = listView1_.Count(); row >= 1; --row) {
             if (LooksLikePage(listView1_.Text(row))) {
@@ -122,7 +122,9 @@ void PageScan::EndScan() {
         excludedDomainFilter_.Filter(entryList_, excludedDomains_);
     }
     scanBusy_ = false;
-    std::exchange(current_, nullptr)->ended = true;
+    const std::shared_ptr<Request> ended = std::exchange(current_, nullptr);
+    emit Scanned(ended->pageName, loaded);
+    ended->ended = true;
     StartNextScan();
 }
 

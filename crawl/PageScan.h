@@ -103,6 +103,11 @@ class PageScan : public QObject {
     platform::WebBrowser& WebBrowser1() { return loader1_.Browser(); }
     platform::WebBrowser& WebBrowser2() { return loader2_.Browser(); }
 
+  signals:
+    // At the end of every scan: `loaded` is false when the page could not be
+    // loaded (its load ran past the bound or ended in the error page).
+    void Scanned(const QString& pageName, bool loaded);
+
   private:
     struct Request {
         QString pageName;
@@ -144,7 +149,7 @@ class PageScan : public QObject {
     void RunWorkAfterSteps();
     void StartNextScan();
     void PageLoaded(bool completed);
-    void EndScan();
+    void EndScan(bool loaded = true);
 
     void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                       const QString& pageName);

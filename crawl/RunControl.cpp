@@ -101,6 +101,7 @@ void RunControl::StartPass() {
     if (scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
     }
+    emit PassEnded();
 }
 
 void RunControl::Timer1_Timer() {
@@ -120,6 +121,9 @@ void RunControl::Timer1_Timer() {
     }
     if (due > 0 && scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
+    }
+    if (due > 0) {
+        emit PassEnded();
     }
     panel2_ = QString::number(minuteCount_) + QStringLiteral("分");
     emit Changed();

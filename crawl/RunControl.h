@@ -65,6 +65,10 @@ class RunControl : public QObject {
   signals:
     void Changed();              // caption or status panel 2
     void StatusPanel1Changed();  // a scheduled scan named its page
+    // A start pass, or a tick that scanned a page, has ended with the dispatch
+    // run that followed its scans (which may still run when the tick came
+    // inside it).
+    void PassEnded();
 
   private:
     QStringList ReadPageNames() const;

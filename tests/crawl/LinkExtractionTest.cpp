@@ -89,19 +89,26 @@ TEST_F(ScanTest, PagesThatListNothing) {
         closed.Stop();
         return url;
     }();
+    std::vector<std::pair<QString, bool>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
+    // Only a page that the program could not show counts as not loaded.
     const struct {
         const char* what;
         QString address;
+        bool loaded;
     } cases[] = {
-        {"refused connection: the browser's error page", refused},
-        {"a page showing the error text", Site("error-text.html")},
-        {"a picture: no anchors", server.Url("/image.png")},
-        {"a missing page", Site("missing.html")},
-        {"no address", ""},
+        {"refused connection: the browser's error page", refused, false},
+        {"a page showing the error text", Site("error-text.html"), false},
+        {"a picture: no anchors", server.Url("/image.png"), true},
+        {"a missing page", Site("missing.html"), true},
+        {"no address", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        scanned.clear();
         scan.ScanPage("nothing", c.address);
+        EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"nothing", c.loaded}}));
         EXPECT_EQ(scan.ListView1().Count(), 0);
         EXPECT_EQ(scan.ListView2().Count(), 0);
         EXPECT_EQ(scan.EntryList().Count(), 0);
@@ -126,6 +133,9 @@ TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
 
 TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     Set("CONF", "TIMEOUT", "1");
+    std::vector<std::pair<QString, bool>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
     const QString page = server.Url("/hold/page.html");
     scan.ScanPage("hung", page);
 
@@ -138,6 +148,7 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     // The next scan runs as usual.
     scan.ScanPage("direct", Site("direct.html"));
     EXPECT_EQ(scan.EntryList().Count(), 5);
+    EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"hung", false}, {"direct", true}}));
 }
 
 // A page on a schedule is scanned again and again; its files are candidates

@@ -119,8 +119,12 @@ TEST_F(RunControlTest, TicksScanThePagesWhoseIntervalDividesTheCount) {
 }
 
 // The start pass and a tick with a due page dispatch whenever the queue holds
-// rows, also when the page scanned last listed nothing.
+// rows, also when the page scanned last listed nothing. Each of them ends
+// after its dispatch; a tick with no page due is no pass.
 TEST_F(RunControlTest, ADispatchFollowsTheScansWheneverTheQueueHoldsRows) {
+    std::vector<int> dispatchesAtPassEnd;
+    QObject::connect(&control, &crawl::RunControl::PassEnded,
+                     [&] { dispatchesAtPassEnd.push_back(dispatches); });
     Register("Files", "direct.html", "1");
     Register("Nothing", "error-text.html", "1");
     control.Command2_Click();
@@ -128,6 +132,7 @@ TEST_F(RunControlTest, ADispatchFollowsTheScansWheneverTheQueueHoldsRows) {
     control.Timer1_Timer();
     EXPECT_EQ(dispatches, 2);
     EXPECT_EQ(Count("/site/direct.html"), 2);
+    EXPECT_EQ(dispatchesAtPassEnd, (std::vector<int>{1, 2}));
 
     // No page due, or an empty queue: no dispatch.
     Set("Files", "INTERVAL", "0");
@@ -138,6 +143,7 @@ TEST_F(RunControlTest, ADispatchFollowsTheScansWheneverTheQueueHoldsRows) {
     control.Timer1_Timer();
     EXPECT_EQ(Count("/site/error-text.html"), 3);
     EXPECT_EQ(dispatches, 2);
+    EXPECT_EQ(dispatchesAtPassEnd, (std::vector<int>{1, 2, 2}));
 }
 
 // A stop and a start pressed inside one of a scan's own steps (its settings
