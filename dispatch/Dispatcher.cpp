@@ -131,6 +131,7 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& header, co
     const QString status = header.mid(5, 7);
     if (!IsStatus200(header)) {
         log_.Append(address + kTab + "Size=" + status);
+        Report(Outcome::Failed, address, title);
         return;
     }
     log_.Append(QStringLiteral("ok") + kTab);
@@ -140,9 +141,11 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& header, co
         log_.Append(QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error +
                     "）" + kTab);
     }
+    Report(saved.saved ? Outcome::Saved : Outcome::Failed, address, title);
 }
 
 void Dispatcher::HandleFailure(const QString& address, const QString& title) {
+    const QString trimmed = address.trimmed();
     bool matched = false;
     for (int row = tryList_.Count(); row >= 1; --row) {
         if (tryList_.Text(row) != address) {
@@ -154,10 +157,12 @@ void Dispatcher::HandleFailure(const QString& address, const QString& title) {
             tryList_.SetText(row, 2, QString::number(count - 1));
             Queue(address, title);
             log_.Append(QStringLiteral("\tRetry:") + QString::number(count - 1) + kCrLf);
+            Report(Outcome::Failed, trimmed, title);
         } else {
             // Given up; without its row a later scan starts it with fresh retries.
             tryList_.Remove(row);
             log_.Append(QStringLiteral("\tOut"));
+            Report(Outcome::GivenUp, trimmed, title);
         }
     }
     if (!matched) {
@@ -165,6 +170,13 @@ void Dispatcher::HandleFailure(const QString& address, const QString& title) {
         tryList_.Add({address, QString::number(count)});
         Queue(address, title);
         log_.Append(QStringLiteral("\tRetryに追加　残り:") + QString::number(count) + kCrLf);
+        Report(Outcome::Failed, trimmed, title);
+    }
+}
+
+void Dispatcher::Report(Outcome outcome, const QString& address, const QString& title) {
+    if (report_) {
+        report_(outcome, address, title);
     }
 }
 

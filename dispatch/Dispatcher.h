@@ -21,6 +21,13 @@ namespace dispatch {
 
 class ActivityLog;
 
+// What became of one finished transfer.
+enum class Outcome {
+    Saved,    // its file was saved
+    Failed,   // nothing saved: an error, a time-out, a status other than 200 or a failed save
+    GivenUp,  // failed once more than its retries allow, and no longer queued
+};
+
 // Empties the download queue through the transfer engine: places queued
 // addresses on free slots, collects finished transfers, saves every body that
 // came with status 200, queues failed addresses again through the retry list
@@ -49,6 +56,13 @@ class Dispatcher {
 
     bool Running() const { return running_; }
 
+    // Told of every finished transfer while it is handled, with its address
+    // (blanks around it removed) and the name of the page it came from; what
+    // it appends to the log goes into that transfer's record, before its time.
+    using OutcomeReport =
+        std::function<void(Outcome, const QString& address, const QString& pageName)>;
+    void SetOutcomeReport(OutcomeReport report) { report_ = std::move(report); }
+
     // Addresses that failed since the program started, with the number of
     // retries still allowed.
     platform::RowList& TryList() { return tryList_; }
@@ -63,6 +77,7 @@ class Dispatcher {
     void HandleSuccess(const QString& address, const QString& header, const QString& title,
                        const platform::BodyFile& body);
     void HandleFailure(const QString& address, const QString& title);
+    void Report(Outcome outcome, const QString& address, const QString& title);
     void Queue(const QString& address, const QString& title);
     QString TakeTitle(const QString& address);
 
@@ -78,6 +93,7 @@ class Dispatcher {
     platform::RowList tryList_{{QStringLiteral("URL"), QStringLiteral("残り")}};
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
+    OutcomeReport report_;
     bool running_ = false;
 };
 

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "PrivateTmpfs.h"
 #include "ScriptedServer.h"
@@ -93,6 +95,37 @@ TEST_F(DispatcherTest, SavesStatus200BodiesAndLogsEveryRecordShape) {
     EXPECT_FALSE(dispatcher.Running());
 }
 
+// Every finished transfer is told with its page, while its record is being
+// written: a piece appended then comes before the record's time.
+TEST_F(DispatcherTest, EveryFinishedTransferIsToldWithItsPageInsideItsRecord) {
+    settings.WriteIni("CONF", "RETRY", "0");
+    using dispatch::Outcome;
+    using Told = std::tuple<Outcome, QString, QString>;
+    std::vector<Told> told;
+    dispatcher.SetOutcomeReport([&](Outcome outcome, const QString& address, const QString& page) {
+        told.emplace_back(outcome, address, page);
+        log.Append("<told>");
+    });
+    ScriptedServer resetting("", ScriptedServer::End::Reset);
+    const QString ok = Url("/files/a.jpg");
+    const QString missing = Url("/files/missing.jpg");
+    const QString failing = resetting.Url("/b.jpg");
+    Run({{" " + ok + " ", "Pics"}, {missing, "News"}, {failing, "Ads"}});
+    std::vector<Told> expected = {{Outcome::Saved, ok, "Pics"},
+                                  {Outcome::Failed, missing, "News"},
+                                  {Outcome::Failed, failing, "Ads"},
+                                  {Outcome::GivenUp, failing, "Ads"}};
+    std::sort(told.begin(), told.end());  // the transfers end in any order
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+    QString text = log.Text();
+    text.replace(QRegularExpression("\\d\\d\\D\\d\\d\\d\\(ms\\)"), "T(ms)");
+    const QStringList records = text.split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_TRUE(records.contains("ok\tok\t<told>T(ms)\t" + ok)) << text.toStdString();
+    EXPECT_TRUE(records.contains("ok\t" + missing + "\tSize=1.1 404<told>T(ms)\t" + missing));
+    EXPECT_TRUE(records.contains("NG\t" + failing + "\t\tOut<told>T(ms)\t" + failing));
+}
+
 TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
     ScriptedServer resetting("", ScriptedServer::End::Reset);
     const QString address = resetting.Url("/b.jpg");
@@ -167,7 +200,12 @@ TEST_F(DispatcherTest, FileNamesAndTitlesFollowTheTemplate) {
 TEST_F(DispatcherTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
     folder.Write("blocked", "a file, not a folder");
     dispatcher.SavePathTemplate = "%App%\\blocked\\";
+    int failed = 0;
+    dispatcher.SetOutcomeReport([&](dispatch::Outcome outcome, const QString&, const QString&) {
+        failed += outcome == dispatch::Outcome::Failed;
+    });
     Run({{Url("/files/x.jpg"), "Pics"}, {Url("/files/y.jpg"), "Pics"}});
+    EXPECT_EQ(failed, 2);
     const QString text = log.Text();
     EXPECT_EQ(text.count("保存できませんでした: "), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(folder.Path() + "blocked/x.jpg"));
