@@ -1,5 +1,6 @@
 #include "settings/Form3.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 namespace settings {
 
 using platform::NewButton;
+using platform::NewCheckBox;
 using platform::NewLabel;
 using platform::NewTextBox;
 using platform::TwipsToPixels;
@@ -17,7 +19,7 @@ using platform::TwipsToPixels;
 namespace {
 
 constexpr int kClientWidthTwips = 7500;
-constexpr int kClientHeightTwips = 4650;
+constexpr int kClientHeightTwips = 5550;
 
 // A long text (the extension list, a path) shows its beginning.
 void ShowText(QLineEdit* box, const QString& text) {
@@ -75,7 +77,12 @@ void Form3::BuildControls() {
     text2_ = NewTextBox(this, "Text2", {120, 3600, 6720, 360});
     command2_ = NewButton(this, QStringLiteral("..."), "Command2", {6960, 3600, 420, 360});
 
-    command1_ = NewButton(this, QStringLiteral("ＯＫ"), "Command1", {6180, 4140, 1200, 390});
+    chkRemember_ = NewCheckBox(this, QStringLiteral("ダウンロードしたアドレスを記録する"),
+                               "chkRemember", {120, 4080, 7260, 360});
+    chkNotify_ = NewCheckBox(this, QStringLiteral("新しいファイルを保存したら知らせる"),
+                             "chkNotify", {120, 4560, 7260, 360});
+
+    command1_ = NewButton(this, QStringLiteral("ＯＫ"), "Command1", {6180, 5040, 1200, 390});
 }
 
 void Form3::setVisible(bool visible) {
@@ -100,6 +107,8 @@ void Form3::ShowFields() {
     ShowText(text1_, fields.Text1);
     ShowText(txtExt_, fields.txtExt);
     ShowText(text2_, fields.Text2);
+    chkRemember_->setChecked(fields.chkRemember);
+    chkNotify_->setChecked(fields.chkNotify);
 }
 
 void Form3::TakeFields() {
@@ -111,6 +120,8 @@ void Form3::TakeFields() {
     fields.Text1 = text1_->text();
     fields.txtExt = txtExt_->text();
     fields.Text2 = text2_->text();
+    fields.chkRemember = chkRemember_->isChecked();
+    fields.chkNotify = chkNotify_->isChecked();
 }
 
 void Form3::Command1_Click() {

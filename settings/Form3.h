@@ -4,6 +4,7 @@
 
 #include "settings/GeneralSettings.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,8 @@ class Form3 : public QDialog {
     QLineEdit* Text1() const { return text1_; }
     QLineEdit* txtExt() const { return txtExt_; }
     QLineEdit* Text2() const { return text2_; }
+    QCheckBox* chkRemember() const { return chkRemember_; }
+    QCheckBox* chkNotify() const { return chkNotify_; }
     QPushButton* Command1() const { return command1_; }
     QPushButton* Command2() const { return command2_; }
 
@@ -54,6 +57,8 @@ class Form3 : public QDialog {
     QLineEdit* txtExt_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QPushButton* command2_ = nullptr;
+    QCheckBox* chkRemember_ = nullptr;
+    QCheckBox* chkNotify_ = nullptr;
     QPushButton* command1_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/LocaleText.h"
 #include "platform/core/UserDialogs.h"
+#include "settings/DownloadOptions.h"
 #include "settings/WholeNumber.h"
 #include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"
@@ -24,6 +25,8 @@ void GeneralSettings::Load() {
     fields.Text1 = settings_.ReadIni("CONNECTION", "NUM", fields.Text1);
     fields.txtExt = settings_.ReadIni("CONF", "EXT", kDefaultExtensions);
     fields.Text2 = settings_.ReadIni("NO", "DOMAIN", "");
+    fields.chkRemember = RememberDownloads(settings_);
+    fields.chkNotify = NotifyOfDownloads(settings_);
 }
 
 void GeneralSettings::Command1_Click() {
@@ -37,6 +40,13 @@ void GeneralSettings::Command1_Click() {
         fields.Text1 = QStringLiteral("16");
     }
     settings_.WriteIni("CONNECTION", "NUM", QString::number(slotCount.value_or(16)));
+    const auto onOff = [](bool on) { return QString(on ? "1" : "0"); };
+    if (fields.chkRemember != RememberDownloads(settings_)) {
+        settings_.WriteIni("CONF", "REMEMBER", onOff(fields.chkRemember));
+    }
+    if (fields.chkNotify != NotifyOfDownloads(settings_)) {
+        settings_.WriteIni("CONF", "NOTIFY", onOff(fields.chkNotify));
+    }
 }
 
 void GeneralSettings::Command2_Click() {

@@ -25,6 +25,8 @@ struct Form3Fields {
     QString Text1 = QStringLiteral("16");
     QString txtExt;
     QString Text2;
+    bool chkRemember = false;  // "ダウンロードしたアドレスを記録する"
+    bool chkNotify = false;    // "新しいファイルを保存したら知らせる"
 };
 
 // What the general settings dialog does: read its fields when it opens, store
@@ -40,7 +42,10 @@ class GeneralSettings {
     void Load();
 
     // "ＯＫ": stores every field but Text2. A Text1 that holds no 16-bit whole
-    // number becomes "16" and 16 is stored. The window closes afterwards.
+    // number becomes "16" and 16 is stored. A check box is stored as "1" or
+    // "0" when the file does not already mean what it shows, so that a dialog
+    // left as it was leaves a missing NOTIFY following REMEMBER. The window
+    // closes afterwards.
     void Command1_Click();
 
     // "...": the user picks the excluded-domain list file; its lines replace

@@ -1,5 +1,6 @@
 #include "platform/widgets/FormControls.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,14 @@ QLineEdit* NewTextBox(QWidget* parent, const QString& name, const QRect& twips,
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setToolTip(toolTip);
+    box->setGeometry(TwipsToPixels(twips));
+    return box;
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const QString& caption, const QString& name,
+                       const QRect& twips) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
     box->setGeometry(TwipsToPixels(twips));
     return box;
 }

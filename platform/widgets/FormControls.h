@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,10 @@ QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& twips);
 // A one-line text box; an empty `toolTip` shows none.
 QLineEdit* NewTextBox(QWidget* parent, const QString& name, const QRect& twips,
                       const QString& toolTip = QString());
+
+// A check box with its caption on the right.
+QCheckBox* NewCheckBox(QWidget* parent, const QString& caption, const QString& name,
+                       const QRect& twips);
 
 // A push button that is never a dialog's default, so Enter in a field presses
 // nothing.

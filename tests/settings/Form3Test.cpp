@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,10 @@ class Form3Test : public testing::Test {
         box->selectAll();
         QTest::keyClicks(box, text);
     }
+    // A click on the box itself, left of its caption.
+    static void Click(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
 };
 
 }  // namespace
@@ -55,9 +60,10 @@ TEST_F(Form3Test, FixedDialogWithEveryControlAtItsPlace) {
     form.show();
     EXPECT_EQ(form.size(), form.minimumSize());
 
-    const QList<QWidget*> controls = {form.txtTout(),  form.txtPro(),   form.txtPort(),
-                                      form.cmbAgent(), form.Text1(),    form.txtExt(),
-                                      form.Text2(),    form.Command2(), form.Command1()};
+    const QList<QWidget*> controls = {form.txtTout(),   form.txtPro(),   form.txtPort(),
+                                      form.cmbAgent(),  form.Text1(),    form.txtExt(),
+                                      form.Text2(),     form.Command2(), form.chkRemember(),
+                                      form.chkNotify(), form.Command1()};
     QList<QWidget*> placed;
     for (QWidget* control : controls) {
         // A line of text and the frame fit the design height, whatever font
@@ -116,7 +122,18 @@ TEST_F(Form3Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_LT(form.txtExt()->geometry().bottom(),
               label("このドメインからはダウンロードしない")->y());
     EXPECT_TRUE(SitsLeftOf(form.Text2(), form.Command2()));
-    EXPECT_LT(form.Command2()->geometry().bottom(), form.Command1()->y());
+    // The check boxes, one under the other below the domain file, and "ＯＫ"
+    // under them.
+    EXPECT_LT(form.Command2()->geometry().bottom(), form.chkRemember()->y());
+    EXPECT_TRUE(SitsAbove(form.chkRemember(), form.chkNotify()));
+    EXPECT_EQ(form.chkRemember()->x(), form.txtExt()->x());
+    EXPECT_LT(form.chkNotify()->geometry().bottom(), form.Command1()->y());
+    EXPECT_EQ(form.chkRemember()->text(), "ダウンロードしたアドレスを記録する");
+    EXPECT_EQ(form.chkNotify()->text(), "新しいファイルを保存したら知らせる");
+    for (const QCheckBox* box : {form.chkRemember(), form.chkNotify()}) {
+        EXPECT_GE(box->width(), box->sizeHint().width()) << NameOf(box);
+        EXPECT_GE(box->height(), box->sizeHint().height()) << NameOf(box);
+    }
     const QWidget* rightEdge[] = {form.cmbAgent(), label("ex. 192.75.xxxx.xxx"), form.Command2(),
                                   form.Command1()};
     for (const QWidget* right : rightEdge) {
@@ -189,4 +206,36 @@ TEST_F(Form3Test, CloseBoxStoresNothingButAChosenDomainFileStaysStored) {
     EXPECT_EQ(form.txtTout()->text(), "10");
     EXPECT_EQ(form.Text1()->text(), "16");
     EXPECT_EQ(form.Text2()->text(), folder.File("ng.txt"));
+}
+
+// The check boxes show what the file means and store what they show on "ＯＫ";
+// the close box stores nothing of them either.
+TEST_F(Form3Test, TheCheckBoxesAreClickedAndStoredOnOk) {
+    form.show();
+    EXPECT_FALSE(form.chkRemember()->isChecked());
+    EXPECT_FALSE(form.chkNotify()->isChecked());
+    Click(form.chkRemember());
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_EQ(settings.ReadIni("CONF", "REMEMBER", ""), "1");
+    EXPECT_EQ(settings.ReadIni("CONF", "NOTIFY", ""), "0");
+
+    form.show();
+    EXPECT_TRUE(form.chkRemember()->isChecked());
+    EXPECT_FALSE(form.chkNotify()->isChecked());
+    Click(form.chkNotify());
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_EQ(settings.ReadIni("CONF", "REMEMBER", ""), "1");
+    EXPECT_EQ(settings.ReadIni("CONF", "NOTIFY", ""), "1");
+
+    form.show();
+    EXPECT_TRUE(form.chkRemember()->isChecked());
+    EXPECT_TRUE(form.chkNotify()->isChecked());
+    Click(form.chkRemember());
+    Click(form.chkNotify());
+    form.close();
+    EXPECT_EQ(settings.ReadIni("CONF", "REMEMBER", ""), "1");
+    EXPECT_EQ(settings.ReadIni("CONF", "NOTIFY", ""), "1");
+    form.show();
+    EXPECT_TRUE(form.chkRemember()->isChecked());
+    EXPECT_TRUE(form.chkNotify()->isChecked());
 }

@@ -23,6 +23,17 @@ class GeneralSettingsTest : public testing::Test {
     GeneralSettings logic{settings, dialogs, excludedDomains};
 
     QByteArray Ini() const { return folder.Read("pikomike.ini"); }
+
+    // The lines of REMEMBER and NOTIFY in `ini`, in file order.
+    static QByteArray OptionLines(const QByteArray& ini) {
+        QByteArray lines;
+        for (const QByteArray& line : ini.split('\n')) {
+            if (line.startsWith("REMEMBER=") || line.startsWith("NOTIFY=")) {
+                lines += line + '\n';
+            }
+        }
+        return lines;
+    }
 };
 
 }  // namespace
@@ -51,6 +62,60 @@ TEST_F(GeneralSettingsTest, OkStoresSixFieldsInOrderAndNeverTheDomainPath) {
                                        "pdf mpg mpe mpeg avi mid ogg mp3 zip lzh cab rar txt\r\n"
                                        "[CONNECTION]\r\nNUM=16\r\n"));
     EXPECT_EQ(excludedDomains, QStringList{"builtin.example"});
+}
+
+// REMEMBER is on only as "1"; NOTIFY is off only as "0" and follows REMEMBER
+// when missing.
+TEST_F(GeneralSettingsTest, TheCheckBoxesShowWhatRememberAndNotifyMean) {
+    const struct {
+        const char* conf;
+        bool remember;
+        bool notify;
+    } cases[] = {
+        {"", false, false},
+        {"REMEMBER=1\r\n", true, true},
+        {"REMEMBER=1\r\nNOTIFY=0\r\n", true, false},
+        {"REMEMBER=yes\r\n", false, false},
+        {"REMEMBER=0\r\nNOTIFY=1\r\n", false, true},
+        {"NOTIFY=\r\n", false, true},
+        {"REMEMBER=1.0\r\nNOTIFY=off\r\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        folder.Write("pikomike.ini", QByteArray("[CONF]\r\n") + c.conf);
+        logic.Load();
+        EXPECT_EQ(logic.fields.chkRemember, c.remember);
+        EXPECT_EQ(logic.fields.chkNotify, c.notify);
+    }
+}
+
+// What the boxes show on "ＯＫ" is what the file means afterwards; a box that
+// already agrees with the file is not written.
+TEST_F(GeneralSettingsTest, OkStoresTheCheckBoxesWhereTheFileMeansOtherwise) {
+    const struct {
+        const char* conf;
+        bool remember;
+        bool notify;
+        const char* stored;
+    } cases[] = {
+        {"", true, false, "REMEMBER=1\r\nNOTIFY=0\r\n"},
+        {"", true, true, "REMEMBER=1\r\n"},
+        {"", false, true, "NOTIFY=1\r\n"},
+        {"REMEMBER=1\r\n", false, false, "REMEMBER=0\r\n"},
+        {"REMEMBER=yes\r\nNOTIFY=on\r\n", false, true, "REMEMBER=yes\r\nNOTIFY=on\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        folder.Write("pikomike.ini", QByteArray("[CONF]\r\n") + c.conf);
+        logic.Load();
+        logic.fields.chkRemember = c.remember;
+        logic.fields.chkNotify = c.notify;
+        logic.Command1_Click();
+        EXPECT_EQ(OptionLines(Ini()), c.stored);
+        logic.Load();
+        EXPECT_EQ(logic.fields.chkRemember, c.remember);
+        EXPECT_EQ(logic.fields.chkNotify, c.notify);
+    }
 }
 
 TEST_F(GeneralSettingsTest, StoredValuesAreShownAndStoredAgainUnchanged) {
