@@ -20,15 +20,18 @@ namespace mainwindow {
 
 namespace {
 
+// One line on standard error, in the locale's character set.
+void PrintError(const QString& text) {
+    const QByteArray bytes = platform::ToLocal(text);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 // Message boxes of a run without windows: the text goes to standard error.
 class StderrDialogs : public platform::UserDialogs {
   public:
-    void ShowMessage(const QString& text) override {
-        const QByteArray bytes = platform::ToLocal(text);
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
+    void ShowMessage(const QString& text) override { PrintError(text); }
     std::optional<QString> ChooseFileToOpen() override { return std::nullopt; }
 };
 
@@ -75,11 +78,16 @@ QString Usage() {
         "  (no option)    open the main window\n"
         "  --once         press start once without windows: scan every registered page,\n"
         "                 download what was found, print the activity log, exit\n"
+
         "  --headless     press start without windows and keep the one-minute schedule\n"
         "                 running until SIGINT or SIGTERM\n"
         "  --folder DIR   keep settings, page list, history and downloads in DIR\n"
         "                 instead of the program's folder\n"
         "  --help         show this text\n"
+        "Without windows, each pass (the start, or a minute that scanned pages) ends with\n"
+        "one line on standard error: date, time, pages scanned, pages that could not be\n"
+        "loaded and their names, files saved, transfers failed, addresses given up:\n"
+        "  2026/12/25 10:30:00 ページ:2 読み込めず:1「News」 保存:3 失敗:1 断念:0\n"
         "Exit status: 0 after a run, 1 when there is no page list, nothing could start or\n"
         "another running pikomike holds the folder,\n"
         "2 for bad arguments.\n");
@@ -140,6 +148,10 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
         if (bytes.contains('\n')) {
             std::fflush(stdout);
         }
+    });
+    // One line per pass, on standard error beside the messages.
+    QObject::connect(&session.Summary, &PassSummary::Ended, [](const PassTally& tally) {
+        PrintError(SummaryLine(tally, QDateTime::currentDateTime()));
     });
     session.LoadStartupSettings();
 

@@ -19,8 +19,9 @@ QString Usage();
 // Runs without any window: --once (start, one start pass and dispatch run,
 // exit) or --headless (start, then the schedule until SIGINT or SIGTERM,
 // which end the run in progress at once).
-// Log pieces go to standard output as they are appended, messages to
-// standard error. Returns the exit status.
+// Log pieces go to standard output as they are appended, messages and one
+// summary line per pass (see SummaryLine) to standard error. Returns the
+// exit status.
 int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
                       const QString& programName);
 

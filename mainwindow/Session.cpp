@@ -3,6 +3,7 @@
 #include "mainwindow/ExcludedDomainsFile.h"
 #include "mainwindow/LogLimit.h"
 #include "platform/core/UserDialogs.h"
+#include "settings/DownloadOptions.h"
 #include "storage/AppFolder.h"
 #include "transfer/StatusRows.h"
 
@@ -32,7 +33,8 @@ Session::Session(const QString& appFolder, const QString& programName,
                                             [this] { Dispatcher.StartSW_Click(); },
                                             std::move(showPageSettings)}),
       Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
-                 RunControl.MinuteCount(), Log, AppFolder, std::move(clock)) {
+                 RunControl.MinuteCount(), Log, AppFolder, std::move(clock)),
+      Summary(Scan, RunControl, Dispatcher) {
     // The folder's lock is held (the caller took it), so no other run uses
     // these; they were left by one that was killed.
     storage::RemoveLeftoverPartFiles(storage::PartFolderOf(AppFolder));
@@ -46,6 +48,27 @@ Session::Session(const QString& appFolder, const QString& programName,
     Pages.SetFailureReport(reportTo(QStringLiteral("ページリスト")));
     QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
                      [this] { EnforceLogLimit(Log, Settings); });
+    Dispatcher.SetOutcomeReport(
+        [this](dispatch::Outcome outcome, const QString& address, const QString& pageName) {
+            if (outcome == dispatch::Outcome::Saved) {
+                Remember(address);
+            }
+            Summary.Count(outcome, pageName);
+        });
+}
+
+void Session::Remember(const QString& address) {
+    // An address already in the history was queued twice (a page that links
+    // a file twice, a scan while it was on its way): one line is enough.
+    if (!settings::RememberDownloads(Settings) || !History.IsNewLink(address)) {
+        return;
+    }
+    // Told in the saved file's log record, as a failed save is.
+    QString error;
+    if (!History.Remember(address, &error)) {
+        Log.Append(QStringLiteral("記録できませんでした: ") + History.Path() + "（" + error +
+                   "）\t");
+    }
 }
 
 void Session::LoadStartupSettings() {

@@ -8,6 +8,7 @@
 #include "crawl/RunControl.h"
 #include "dispatch/ActivityLog.h"
 #include "dispatch/Dispatcher.h"
+#include "mainwindow/PassSummary.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlThreads.h"
 #include "storage/PageList.h"
@@ -51,6 +52,13 @@ class Session {
     dispatch::ActivityLog Log;
     crawl::RunControl RunControl;
     dispatch::Dispatcher Dispatcher;
+    // Tells what each pass came to; the windows and the modes without them
+    // show it.
+    PassSummary Summary;
+
+  private:
+    // With [CONF] REMEMBER on, a saved file's address goes into the history.
+    void Remember(const QString& address);
 };
 
 }  // namespace mainwindow
