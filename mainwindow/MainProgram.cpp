@@ -5,6 +5,8 @@
 
 #include "mainwindow/Form1.h"
 #include "mainwindow/ProgramIcon.h"
+#include "mainwindow/TrayIcon.h"
+#include "settings/DownloadOptions.h"
 
 namespace mainwindow {
 
@@ -22,10 +24,18 @@ MainProgram::MainProgram(const QString& appFolder, const QString& programPath,
     notice_.CheckLatestVersion();
     QApplication::setWindowIcon(ProgramIcon());
     window_ = std::make_unique<Form1>(session_, dialogs);
+    QObject::connect(&session_.Summary, &PassSummary::Ended, &window_->Tray(),
+                     [this](const PassTally& tally) { TellSavedFiles(tally); });
     window_->StatusPanel(1)->setText(notice_.LatestVersionText());
     session_.LoadStartupSettings();
 }
 
 MainProgram::~MainProgram() = default;
+
+void MainProgram::TellSavedFiles(const PassTally& tally) {
+    if (tally.saved > 0 && settings::NotifyOfDownloads(session_.Settings)) {
+        window_->Tray().ShowMessage(QStringLiteral("ぴこみけ"), SavedNotice(tally));
+    }
+}
 
 }  // namespace mainwindow

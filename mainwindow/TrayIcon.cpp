@@ -41,6 +41,14 @@ void TrayIcon::Remove() {
     icon_.hide();
 }
 
+void TrayIcon::ShowMessage(const QString& title, const QString& text) {
+    if (!icon_.isVisible()) {
+        return;
+    }
+    lastMessage_ = title + '\n' + text;
+    icon_.showMessage(title, text);
+}
+
 void TrayIcon::ShowMainWindow() {
     mainWindow_.showNormal();
     mainWindow_.raise();

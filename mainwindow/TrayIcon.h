@@ -29,6 +29,11 @@ class TrayIcon : public QObject {
     void SetAvailable(bool available);
     QString ToolTip() const { return icon_.toolTip(); }
 
+    // A short message from the icon, shown while the icon is; what it
+    // showed last stays readable (empty before the first).
+    void ShowMessage(const QString& title, const QString& text);
+    const QString& LastMessage() const { return lastMessage_; }
+
     // A click on the icon: a left one shows the main window, a right one the menu.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // A left click: the main window only.
@@ -49,6 +54,7 @@ class TrayIcon : public QObject {
     QMenu& menu_;
     QSystemTrayIcon icon_;
     bool available_;
+    QString lastMessage_;
 };
 
 }  // namespace mainwindow

@@ -5,12 +5,16 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "mainwindow/Form1.h"
+#include "mainwindow/TrayIcon.h"
 #include "transfer/PInetForm.h"
 
 using mainwindow::MainProgram;
@@ -64,5 +68,97 @@ TEST(MainProgram, ExcludedDomainsComeFromTheChosenFileOrTheBuiltInEntry) {
         MainProgram program(folder.Path(), "pikomike", dialogs);
         EXPECT_EQ(program.SessionOf().Scan.ExcludedDomains(), c.expected) << c.why;
         EXPECT_EQ(program.Window().StatusPanel(1)->text(), "") << "no version address, no notice";
+    }
+}
+
+namespace {
+
+// A page on a local server whose file links the test sets, and a program on
+// a fresh folder with that page registered.
+class TrayNoticeTest : public testing::Test {
+  protected:
+    TrayNoticeTest() {
+        server.Server().Get("/page.html", [this](const httplib::Request&, httplib::Response& r) {
+            const std::lock_guard lock(mutex);
+            std::string page;
+            for (const std::string& name : files) {
+                page += "<a href=\"files/" + name + "\">" + name + "</a>\n";
+            }
+            r.set_content(page, "text/html");
+        });
+        server.Server().Get(
+            R"(/files/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content("body of " + std::string(request.matches[1]), "image/jpeg");
+            });
+        server.Start();
+        folder.Write("config.txt", "Gallery\r\n");
+        folder.Write("pikomike.ini",
+                     "[CONF]\r\nTIMEOUT=10\r\n[Default]\r\nSavePath=%App%\\saved\\"
+                     "\r\n[Gallery]\r\nURL=" +
+                         server.Url("/page.html").toUtf8() + "\r\nINTERVAL=1\r\n");
+    }
+
+    void List(const std::vector<std::string>& names) {
+        const std::lock_guard lock(mutex);
+        files = names;
+    }
+
+    TestHttpServer server;
+    std::mutex mutex;
+    std::vector<std::string> files;
+    TempFolder folder;
+    RecordingDialogs dialogs;
+};
+
+}  // namespace
+
+// A pass that saved files is told by the tray icon: how many, from which
+// page. A pass that saved none is not, nor is any with NOTIFY off.
+TEST_F(TrayNoticeTest, APassThatSavedFilesIsToldByTheTrayIcon) {
+    List({"a.jpg", "b.jpg"});
+    folder.Write("down.txt", server.Url("/files/").toUtf8() + "\r\n");  // every file is old
+    MainProgram program(folder.Path(), "pikomike", dialogs);
+    mainwindow::Session& session = program.SessionOf();
+    mainwindow::TrayIcon& tray = program.Window().Tray();
+    ASSERT_TRUE(tray.Visible());
+    session.Settings.WriteIni("CONF", "REMEMBER", "1");  // NOTIFY follows it
+
+    session.RunControl.Command2_Click();
+    ASSERT_TRUE(session.RunControl.Running());
+    EXPECT_EQ(tray.LastMessage(), "");
+
+    folder.Write("down.txt", "");
+    session.RunControl.Timer1_Timer();
+    EXPECT_EQ(folder.Read("saved/b.jpg"), "body of b.jpg");
+    EXPECT_EQ(tray.LastMessage(), "ぴこみけ\n新しいファイルを2個保存しました\n「Gallery」");
+
+    List({"a.jpg", "b.jpg", "c.jpg"});
+    session.Settings.WriteIni("CONF", "NOTIFY", "0");
+    session.RunControl.Timer1_Timer();
+    EXPECT_EQ(folder.Read("saved/c.jpg"), "body of c.jpg");
+    EXPECT_EQ(tray.LastMessage(), "ぴこみけ\n新しいファイルを2個保存しました\n「Gallery」");
+
+    List({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    session.Settings.WriteIni("CONF", "NOTIFY", "1");
+    session.RunControl.Timer1_Timer();
+    EXPECT_EQ(tray.LastMessage(), "ぴこみけ\n新しいファイルを1個保存しました\n「Gallery」");
+}
+
+// Without REMEMBER and NOTIFY nothing is told; nor while the icon is not shown.
+TEST_F(TrayNoticeTest, NothingIsToldWithoutNotifyOrWithoutTheIcon) {
+    List({"a.jpg"});
+    for (const bool iconShown : {true, false}) {
+        MainProgram program(folder.Path(), "pikomike", dialogs);
+        mainwindow::Session& session = program.SessionOf();
+        mainwindow::TrayIcon& tray = program.Window().Tray();
+        if (!iconShown) {
+            session.Settings.WriteIni("CONF", "NOTIFY", "1");
+            tray.Remove();
+        }
+        session.RunControl.Command2_Click();
+        EXPECT_EQ(folder.Read("saved/a.jpg"), "body of a.jpg");
+        EXPECT_EQ(tray.LastMessage(), "") << iconShown;
+        session.RunControl.Command2_Click();
+        QFile::remove(folder.File("saved/a.jpg"));
     }
 }
