@@ -11,7 +11,6 @@ namespace crawl {
 namespace {
 
 constexpr char16_t kEnd = u'\n';
-constexpr qsizetype kUnitCount = 0x10000;
 constexpr int kLanes = 4;  // units compared at once while sorting
 
 const char16_t* UnitsOf(const QString& text) {
@@ -123,9 +122,12 @@ SubstringSet SubstringSet::Builder::Build() && {
 
     set.units_ = std::move(units_);
     set.sorted_ = std::move(starts_);
-    set.byFirstUnit_.assign(kUnitCount + 1, 0);
+    // Sorted by content, the lines are sorted by their first unit.
+    set.lowestFirstUnit_ = set.units_[set.sorted_.front()].unicode();
+    const char16_t highest = set.units_[set.sorted_.back()].unicode();
+    set.byFirstUnit_.assign(highest - set.lowestFirstUnit_ + 2, 0);
     for (const qsizetype start : set.sorted_) {
-        ++set.byFirstUnit_[set.units_[start].unicode() + 1];
+        ++set.byFirstUnit_[set.units_[start].unicode() - set.lowestFirstUnit_ + 1];
     }
     std::partial_sum(set.byFirstUnit_.begin(), set.byFirstUnit_.end(), set.byFirstUnit_.begin());
     return set;
@@ -135,8 +137,12 @@ bool SubstringSet::FoundIn(QStringView text) const {
     if (sorted_.empty()) {
         return false;
     }
+    const qsizetype indexed = qsizetype(byFirstUnit_.size()) - 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
+        const qsizetype unit = qsizetype(text[i].unicode()) - lowestFirstUnit_;
+        if (unit < 0 || unit >= indexed) {
+            continue;  // no line starts with it
+        }
         const qsizetype first = byFirstUnit_[unit];
         const qsizetype last = byFirstUnit_[unit + 1];
         if (first != last && OneStarts(first, last, text.sliced(i))) {

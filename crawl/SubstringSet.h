@@ -56,8 +56,12 @@ class SubstringSet {
 
     QString units_;                  // the lines, each followed by a line feed
     std::vector<qsizetype> sorted_;  // where the lines start, by content
-    // sorted_[byFirstUnit_[u], byFirstUnit_[u + 1]): the lines that start
-    // with unit u; empty when the set is.
+    // sorted_[byFirstUnit_[u - f], byFirstUnit_[u - f + 1]): the lines that
+    // start with unit u, for f = lowestFirstUnit_ and every u from there to
+    // the highest first unit of a line; empty when the set is. Lines of
+    // addresses all start alike, so a set of them, small or large, needs
+    // only a few entries.
+    char16_t lowestFirstUnit_ = 0;
     std::vector<qsizetype> byFirstUnit_;
 };
 
