@@ -42,7 +42,7 @@ void TrayIcon::Remove() {
 }
 
 void TrayIcon::ShowMessage(const QString& title, const QString& text) {
-    if (!icon_.isVisible()) {
+    if (!icon_.isVisible() || !available_) {
         return;
     }
     lastMessage_ = title + '\n' + text;

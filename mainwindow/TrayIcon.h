@@ -29,8 +29,9 @@ class TrayIcon : public QObject {
     void SetAvailable(bool available);
     QString ToolTip() const { return icon_.toolTip(); }
 
-    // A short message from the icon, shown while the icon is; what it
-    // showed last stays readable (empty before the first).
+    // A short message from the icon, shown while the icon is shown in a
+    // notification area; what it showed last stays readable (empty before
+    // the first).
     void ShowMessage(const QString& title, const QString& text);
     const QString& LastMessage() const { return lastMessage_; }
 

@@ -120,6 +120,7 @@ TEST_F(TrayNoticeTest, APassThatSavedFilesIsToldByTheTrayIcon) {
     MainProgram program(folder.Path(), "pikomike", dialogs);
     mainwindow::Session& session = program.SessionOf();
     mainwindow::TrayIcon& tray = program.Window().Tray();
+    tray.SetAvailable(true);  // the offscreen desktop has no notification area
     ASSERT_TRUE(tray.Visible());
     session.Settings.WriteIni("CONF", "REMEMBER", "1");  // NOTIFY follows it
 
@@ -144,20 +145,30 @@ TEST_F(TrayNoticeTest, APassThatSavedFilesIsToldByTheTrayIcon) {
     EXPECT_EQ(tray.LastMessage(), "ぴこみけ\n新しいファイルを1個保存しました\n「Gallery」");
 }
 
-// Without REMEMBER and NOTIFY nothing is told; nor while the icon is not shown.
+// Without REMEMBER and NOTIFY nothing is told; nor while the icon is not
+// shown, or the desktop has no notification area to show it in.
 TEST_F(TrayNoticeTest, NothingIsToldWithoutNotifyOrWithoutTheIcon) {
     List({"a.jpg"});
-    for (const bool iconShown : {true, false}) {
+    const struct {
+        const char* notify;  // empty: missing
+        bool area;
+        bool iconShown;
+    } cases[] = {{"", true, true}, {"1", true, false}, {"1", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.notify << c.area << c.iconShown);
         MainProgram program(folder.Path(), "pikomike", dialogs);
         mainwindow::Session& session = program.SessionOf();
         mainwindow::TrayIcon& tray = program.Window().Tray();
-        if (!iconShown) {
-            session.Settings.WriteIni("CONF", "NOTIFY", "1");
+        if (*c.notify) {
+            session.Settings.WriteIni("CONF", "NOTIFY", c.notify);
+        }
+        tray.SetAvailable(c.area);
+        if (!c.iconShown) {
             tray.Remove();
         }
         session.RunControl.Command2_Click();
         EXPECT_EQ(folder.Read("saved/a.jpg"), "body of a.jpg");
-        EXPECT_EQ(tray.LastMessage(), "") << iconShown;
+        EXPECT_EQ(tray.LastMessage(), "");
         session.RunControl.Command2_Click();
         QFile::remove(folder.File("saved/a.jpg"));
     }
