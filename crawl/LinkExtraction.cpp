@@ -4,6 +4,7 @@
 
 #include "crawl/PageScan.h"
 #include "crawl/ScanSettings.h"
+#include "storage/DefaultExtensions.h"
 #include "storage/SettingsFile.h"
 
 namespace crawl {
@@ -52,7 +53,7 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
         return;
     }
     const QStringList extensions =
-        ExtensionList(settings_.ReadIni("CONF", "EXT", kDefaultExtensions));
+        ExtensionList(settings_.ReadIni("CONF", "EXT", storage::kDefaultExtensions));
     if (!IsGallery(page.Anchors(), extensions)) {
         ListDirectLinks(page, extensions, pageAddress, pageName);
         EndScan();

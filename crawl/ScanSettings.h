@@ -8,10 +8,6 @@ namespace crawl {
 
 // The settings of the page scan as it reads them, and what their texts mean.
 
-// `CONF` `EXT`: the extensions of the files that are listed.
-inline constexpr char kDefaultExtensions[] =
-    "jpg jpe jpeg png wng svg gif bmp swf pdf mpg mpe mpeg avi mid ogg mp3 zip lzh cab rar txt";
-
 // The extension list split at every single blank, in written order: two
 // blanks in a row, or one at either end, give an empty entry.
 QStringList ExtensionList(const QString& ext);

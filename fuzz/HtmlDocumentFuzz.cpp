@@ -22,6 +22,7 @@
 #include "crawl/ScanSettings.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/PageCharset.h"
+#include "storage/DefaultExtensions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QStringList extensions = crawl::ExtensionList(
-        extensionSetting.isEmpty() ? QString::fromLatin1(crawl::kDefaultExtensions)
+        extensionSetting.isEmpty() ? QString::fromLatin1(storage::kDefaultExtensions)
                                    : QString::fromUtf8(extensionSetting));
     if (crawl::IsGallery(page.Anchors(), extensions)) {
         FUZZ_CHECK(std::any_of(targets.cbegin(), targets.cend(), [](const QString& target) {

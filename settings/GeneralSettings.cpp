@@ -6,6 +6,7 @@
 #include "platform/core/UserDialogs.h"
 #include "settings/DownloadOptions.h"
 #include "settings/WholeNumber.h"
+#include "storage/DefaultExtensions.h"
 #include "storage/FileHelpers.h"
 #include "storage/SettingsFile.h"
 #include "storage/TextLines.h"
@@ -23,7 +24,7 @@ void GeneralSettings::Load() {
     fields.txtPort = settings_.ReadIni("CONF", "PROXYPORT", "");
     fields.cmbAgent = settings_.ReadIni("CONF", "AGENT", QStringLiteral("ぴこみけ"));
     fields.Text1 = settings_.ReadIni("CONNECTION", "NUM", fields.Text1);
-    fields.txtExt = settings_.ReadIni("CONF", "EXT", kDefaultExtensions);
+    fields.txtExt = settings_.ReadIni("CONF", "EXT", storage::kDefaultExtensions);
     fields.Text2 = settings_.ReadIni("NO", "DOMAIN", "");
     fields.chkRemember = RememberDownloads(settings_);
     fields.chkNotify = NotifyOfDownloads(settings_);

@@ -12,9 +12,6 @@ class SettingsFile;
 
 namespace settings {
 
-inline constexpr char kDefaultExtensions[] =
-    "jpg jpe jpeg png wng svg gif bmp swf pdf mpg mpe mpeg avi mid ogg mp3 zip lzh cab rar txt";
-
 // The texts of the general settings dialog's fields, by their control names,
 // as a freshly opened dialog holds them before the settings are read.
 struct Form3Fields {

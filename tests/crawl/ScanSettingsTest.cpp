@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
+#include "storage/DefaultExtensions.h"
 
 namespace {
 
 TEST(ScanSettings, TheExtensionListIsSplitAtEverySingleBlank) {
     // The defaults, as the general settings dialog shows them too.
-    EXPECT_EQ(crawl::ExtensionList(crawl::kDefaultExtensions),
+    EXPECT_EQ(crawl::ExtensionList(storage::kDefaultExtensions),
               (QStringList{"jpg", "jpe", "jpeg", "png", "wng",  "svg", "gif", "bmp",
                            "swf", "pdf", "mpg",  "mpe", "mpeg", "avi", "mid", "ogg",
                            "mp3", "zip", "lzh",  "cab", "rar",  "txt"}));
