@@ -27,7 +27,7 @@ void Limiter::EndTag(const Tag& t) {
 void Limiter::ForeignEndTag(const Tag& t) {
     // Foreign elements are matched by the name as written; an HTML element
     // hands the tag to the HTML rules.
-    if (const auto k = ForeignEndTagCloses(t.name)) {
+    if (const auto k = ForeignEndTagCloses(t.MatchedName())) {
         PopTo(*k);
         return;
     }

@@ -22,7 +22,8 @@ std::optional<QByteArray> Limiter::Run() {
     const QByteArrayView text(lower_);
     const qsizetype size = text.size();
     qsizetype pos = 0;
-    qsizetype textFrom = 0;  // where text not yet handed to Text() begins
+    qsizetype textFrom = 0;            // where text not yet handed to Text() begins
+    qsizetype droppedEndTagUpTo = -1;  // where the last "</>" ends
     while (!restart_ && (pos = text.indexOf('<', pos)) >= 0) {
         if (pos > textFrom) {
             Text(textFrom, pos);
@@ -45,10 +46,9 @@ std::optional<QByteArray> Limiter::Run() {
             }
             if (rest.startsWith("</>")) {
                 // Dropped by the tokenizer, but this parser then takes it for
-                // the start of the next tag's text, and an SVG or MathML
-                // element of that tag no longer matches its end tag.
-                std::fill(out_.begin() + pos, out_.begin() + pos + 3, ' ');
-                pos += 3;
+                // the start of the next token's source: of the text, the
+                // comment or the tag that follows.
+                pos = textFrom = droppedEndTagUpTo = pos + 3;
                 continue;
             }
             const bool cdata = !open_.empty() && open_.back().space != Space::Html &&
@@ -85,6 +85,7 @@ std::optional<QByteArray> Limiter::Run() {
               0,
               {},
               false};
+        t.afterDroppedEndTag = pos == droppedEndTagUpTo;
         const qsizetype gt = markup::TagEnd(text, at, t.selfClosing);
         if (gt < 0) {
             break;  // a tag cut off by the end of the page holds nothing
@@ -193,8 +194,10 @@ Limiter::Reading Limiter::Flatten(Tag& t, bool endTag) {
     // element stays what it is to everything else.
     if (GivesMode(t.tag) && !GivesFollowedMode(t.tag) && !frameset_) {
         if (endTag) {
-            std::string renamed = t.name;
-            renamed.front() = kRenamedLetter;
+            std::string renamed = t.MatchedName();
+            if (!renamed.empty()) {
+                renamed.front() = kRenamedLetter;
+            }
             if (ForeignEndTagCloses(renamed)) {
                 Rename(t);
             }
@@ -212,7 +215,7 @@ Limiter::Reading Limiter::FlatFormattingEndTag(Tag& t) {
     // A foreign element of its name, as an SVG font, is closed by the rules
     // of foreign content; a template without content, or a column group,
     // takes the end tag by rules of its own.
-    if (startBlanked || closesCurrent || ForeignEndTagCloses(t.name) ||
+    if (startBlanked || closesCurrent || ForeignEndTagCloses(t.MatchedName()) ||
         CurrentMode() == Mode::Template || CurrentMode() == Mode::ColumnGroup) {
         return Reading::EndTag;
     }

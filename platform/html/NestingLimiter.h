@@ -97,6 +97,14 @@ struct Tag {
     bool selfClosing;
     // Read flat: the formatting tag it was renamed from.
     GumboTag formatting = GUMBO_TAG_LAST;
+    // The tag follows a "</>" that the tokenizer drops.
+    bool afterDroppedEndTag = false;
+
+    // The name by which the parser matches SVG and MathML elements to end
+    // tags. It reads it from the tag's source, which then begins at the
+    // dropped "</>", so that the tag matches no element and no end tag
+    // matches the element: empty for such a tag.
+    std::string MatchedName() const { return afterDroppedEndTag ? std::string() : name; }
 };
 
 // Foreign content breaks out into HTML at these start tags.
@@ -223,7 +231,8 @@ class Limiter {
     // renamed.
     void MissingElement();
     // Whether an end tag of `name` would close an element of the SVG or
-    // MathML elements open above the HTML ones, which match it by name.
+    // MathML elements open above the HTML ones, which match it by name; an
+    // empty name matches none.
     std::optional<size_t> ForeignEndTagCloses(const std::string& name) const;
 
     // Changes to the page.

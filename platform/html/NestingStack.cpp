@@ -97,7 +97,8 @@ bool Limiter::Push(const Tag& t, Space space, bool marker, bool selectInTable) {
     if (space == Space::Html && GivesMode(t.tag)) {
         takenMode_.reset();
     }
-    open_.push_back(Element{t.tag, t.name, space, nextId_++});
+    open_.push_back(
+        Element{t.tag, space == Space::Html ? t.name : t.MatchedName(), space, nextId_++});
     open_.back().selectInTable = selectInTable;
     if (marker) {
         formatting_.push_back(Entry{GUMBO_TAG_LAST, {}, 0});
@@ -319,6 +320,9 @@ Limiter::TakenMode Limiter::ModeTakenFromForeign() const {
 }
 
 std::optional<size_t> Limiter::ForeignEndTagCloses(const std::string& name) const {
+    if (name.empty()) {
+        return std::nullopt;
+    }
     for (size_t k = open_.size(); k-- > 0 && open_[k].space != Space::Html;) {
         if (open_[k].name == name) {
             return k;

@@ -132,6 +132,12 @@ TEST(NestingAgreement, PagesOnceMisreadKeepTheParsersAnchors) {
         // tag of a name it does not know close a renamed element.
         "<font><svg></i><template><code><form>x</font><a href=3.htm>",
         "<small><svg></g><template></svg><a><tt><li><a href=1.jpg>",
+        // The tokenizer drops a "</>", and the parser takes it for the start
+        // of the next tag's source: the anchor's end tag begins there, and
+        // SVG or MathML elements match no end tag of such a tag.
+        "<a href=1.jpg>x</></a>",
+        "<svg><desc></></desc><a href=2.jpg>x</a>",
+        "</><svg></svg><a href=3.jpg>x</a><p><a href=4.jpg>y</a>",
     };
     const auto expected = agreement::ParserAnchors(pages, kAddress);
     for (size_t i = 0; i < pages.size(); ++i) {
