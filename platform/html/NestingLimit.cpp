@@ -178,7 +178,13 @@ void Limiter::Blank(const Tag& t) {
 void Limiter::BlankWithEnd(const Tag& t) {
     if (!changed_) {
         Blank(t);
-        ++blanked_[t.name];
+        // The parser may close a template's element before its end tag (an
+        // SVG one, where a tag breaks out), and that end tag then closes a
+        // template the page kept, whose content holds no anchors: it stays,
+        // and at worst closes such a template early.
+        if (t.tag != GUMBO_TAG_TEMPLATE) {
+            ++blanked_[t.name];
+        }
     }
 }
 

@@ -11,8 +11,9 @@ namespace platform {
 // parsing: it follows the parser's tree construction tag by tag (implied
 // ends, scopes, tables, select, foreign content, and the elements the parser
 // reopens and moves by itself) and overwrites with blanks a start tag that
-// would open an element below `maxDepth` open ones, and its end tag; the text
-// between stays. Anchors are never blanked.
+// would open an element below `maxDepth` open ones, and its end tag (but for
+// a template's, which may close a template the page kept); the text between
+// stays. Anchors are never blanked.
 //
 // The parser reopens misnested formatting elements (b, i, font, ...) as
 // clones wherever text follows, so a few hundred bytes can make it build

@@ -10,6 +10,7 @@
 
 #include "ParserAgreement.h"
 #include "QStringPrinter.h"
+#include "platform/html/DocumentContent.h"
 #include "platform/html/HtmlDocument.h"
 
 using agreement::Reading;
@@ -138,6 +139,11 @@ TEST(NestingAgreement, PagesOnceMisreadKeepTheParsersAnchors) {
         "<a href=1.jpg>x</></a>",
         "<svg><desc></></desc><a href=2.jpg>x</a>",
         "</><svg></svg><a href=3.jpg>x</a><p><a href=4.jpg>y</a>",
+        // Past the limit, the SVG and its template are blanked, which the
+        // parser reading the page as written closes at the <b>: the end tag
+        // closes the template the page kept, and the anchor follows it.
+        "<template>" + QString("<div>").repeated(platform::html::kMaxNesting) +
+            "<svg><template><b></template><a href=5.jpg>x",
     };
     const auto expected = agreement::ParserAnchors(pages, kAddress);
     for (size_t i = 0; i < pages.size(); ++i) {
