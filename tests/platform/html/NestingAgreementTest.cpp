@@ -52,7 +52,7 @@ const char* const kPieces[] = {
     "</html>", "</body>", "</head>", "<foo>", "</foo>", "</li>", "</dd>", "</h3>", "<body>",
     "<html>", "<head>",
     // Text the tokenizer reads otherwise than markup.
-    "<script>s</script>", "<style>s</style>", "<!--c-->", "<xmp>x</xmp>",
+    "<script>s</script>", "<style>s</style>", "<!--c-->", "<xmp>x</xmp>", "</>",
     // Text.
     "x", "x", "x", "y z", " ", "\n", "t&amp;"};
 
