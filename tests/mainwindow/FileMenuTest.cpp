@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "MainWindowOnFreshFolder.h"
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -24,13 +25,6 @@
 using mainwindow::Form1;
 
 namespace {
-
-struct Window {
-    TempFolder folder;
-    RecordingDialogs dialogs;
-    mainwindow::Session session{folder.Path(), "pikomike", dialogs};
-    Form1 form{session, dialogs};
-};
 
 QStringList Items(const QMenu& menu) {
     QStringList items;

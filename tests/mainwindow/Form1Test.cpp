@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include "BrowserHome.h"
+#include "MainWindowOnFreshFolder.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -41,17 +42,7 @@ using mainwindow::LogView;
 using registry::Form2;
 using settings::Form3;
 
-namespace {
-
-// A main window on a fresh program folder.
-struct Window {
-    TempFolder folder;
-    RecordingDialogs dialogs;
-    mainwindow::Session session{folder.Path(), "pikomike", dialogs};
-    Form1 form{session, dialogs};
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(Form1, CaptionNamesTheBuildVersion) {
     Window window;
