@@ -190,7 +190,8 @@ TEST_F(EngineTest, PerHostHoldsTheTransfersToOneHostAtOnceAndTheOthersWaitWithou
                 ++placed;
             }
             if (engine.GetRequestDATA() > 0) {
-                EXPECT_TRUE(engine.TGhead.startsWith("HTTP/1.1 200")) << engine.TGhead.toStdString();
+                EXPECT_TRUE(engine.TGhead.startsWith("HTTP/1.1 200"))
+                    << engine.TGhead.toStdString();
                 EXPECT_EQ(engine.TGdata.Size(), engine.TGurl.section('/', -1).toInt());
                 arrived.insert(engine.TGurl);
             }
