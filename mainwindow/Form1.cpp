@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "forms/FormControls.h"
 #include "mainwindow/HelpPage.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/Session.h"
@@ -20,14 +21,13 @@
 #include "platform/core/EventLoop.h"
 #include "platform/core/RowList.h"
 #include "platform/core/Twips.h"
-#include "platform/widgets/FormControls.h"
 #include "registry/Form2.h"
 #include "settings/Form3.h"
 #include "transfer/PInetForm.h"
 
 namespace mainwindow {
 
-using platform::NewButton;
+using forms::NewButton;
 using platform::TwipsToPixels;
 
 namespace {

@@ -15,14 +15,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "forms/FormControls.h"
 #include "platform/core/Twips.h"
-#include "platform/widgets/FormControls.h"
 
 namespace registry {
 
-using platform::NewButton;
-using platform::NewLabel;
-using platform::NewTextBox;
+using forms::NewButton;
+using forms::NewLabel;
+using forms::NewTextBox;
 using platform::TwipsToPixels;
 
 namespace {

@@ -5,15 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "forms/FormControls.h"
 #include "platform/core/Twips.h"
-#include "platform/widgets/FormControls.h"
 
 namespace settings {
 
-using platform::NewButton;
-using platform::NewCheckBox;
-using platform::NewLabel;
-using platform::NewTextBox;
+using forms::NewButton;
+using forms::NewCheckBox;
+using forms::NewLabel;
+using forms::NewTextBox;
 using platform::TwipsToPixels;
 
 namespace {

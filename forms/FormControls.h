@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace platform {
+namespace forms {
 
 // The controls of a window laid out by hand, each placed at `twips`: left,
 // top, width and height in twips.
@@ -30,4 +30,4 @@ QCheckBox* NewCheckBox(QWidget* parent, const QString& caption, const QString& n
 QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& name,
                        const QRect& twips);
 
-}  // namespace platform
+}  // namespace forms

@@ -1,4 +1,4 @@
-#include "platform/widgets/FormControls.h"
+#include "forms/FormControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,7 +7,9 @@
 
 #include "platform/core/Twips.h"
 
-namespace platform {
+namespace forms {
+
+using platform::TwipsToPixels;
 
 QLabel* NewLabel(QWidget* parent, const QString& text, const QRect& twips) {
     auto* label = new QLabel(text, parent);
@@ -42,4 +44,4 @@ QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& n
     return button;
 }
 
-}  // namespace platform
+}  // namespace forms
