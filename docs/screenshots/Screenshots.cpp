@@ -8,11 +8,11 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "TestHttpServer.h"
 #include "mainwindow/Form1.h"
@@ -122,14 +122,15 @@ bool FillSlots(transfer::TransferEngine& engine, const TestHttpServer& server,
 
 // The status window with one slot of each state, from a local server.
 bool StatusWindow(const QString& folder) {
-    std::atomic<bool> released{false};
+    std::mutex mutex;
+    std::condition_variable releasedChanged;
+    bool released = false;
     std::atomic<int> holds{0};
     TestHttpServer server;
     server.Server().Get("/hold", [&](const httplib::Request&, httplib::Response& response) {
         ++holds;
-        while (!released) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        std::unique_lock lock(mutex);
+        releasedChanged.wait(lock, [&] { return released; });
         response.set_content("late", "text/plain");
     });
     server.Server().Get("/bytes/3000", [](const httplib::Request&, httplib::Response& response) {
@@ -151,7 +152,11 @@ bool StatusWindow(const QString& folder) {
             std::fprintf(stderr, "the transfers did not reach their states\n");
         }
         // The held requests answer, so the engine and the server can stop.
-        released = true;
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        releasedChanged.notify_all();
     }
     return saved;
 }
