@@ -35,6 +35,9 @@ void PageLoader::Load(const QString& address, const QString& headerText, std::ui
         return;  // a page or sub-page asked for by a step that the end overtook
     }
     ended_ = std::move(ended);
+    // The browser ends the load by itself at the bound too; the bound here
+    // is for a load that does not.
+    browser_.SetTimeout(boundMs);
     bound_.start(int(boundMs));
     browser_.Navigate2(address, headerText);
 }

@@ -35,6 +35,11 @@ PageScan::~PageScan() {
     }
 }
 
+void PageScan::SetScriptPages(platform::ScriptPages* scripts) {
+    loader1_.Browser().SetScriptPages(scripts);
+    loader2_.Browser().SetScriptPages(scripts);
+}
+
 void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
     if (pageName.isEmpty() || platform::ShuttingDown()) {
         return;
@@ -90,6 +95,9 @@ void PageScan::StartNextScan() {
     const QString referer = settings_.ReadIni(pageAddress, "REF", "");
     currentReferer_ = referer.isEmpty() ? pageAddress : referer;
     currentAgent_ = settings_.ReadIni("CONF", "AGENT", "ie");
+    const bool runScripts = RunsScripts(settings_.ReadIni(pageName, "SCRIPT", "0"));
+    loader1_.Browser().SetRunScripts(runScripts);
+    loader2_.Browser().SetRunScripts(runScripts);
 
     const std::uint32_t bound = LoadBound();
     loader1_.SetDone(false);

@@ -17,6 +17,7 @@
 
 namespace platform {
 class CurlMulti;
+class ScriptPages;
 class UserDialogs;
 }  // namespace platform
 
@@ -52,6 +53,10 @@ class PageScan : public QObject {
     PageScan(const storage::SettingsFile& settings, DownloadHistory& history,
              platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent = nullptr);
     ~PageScan() override;
+
+    // The program that loads the pages whose scripts are run ([page] SCRIPT
+    // "1"), and their sub-pages; without it such pages fail to load.
+    void SetScriptPages(platform::ScriptPages* scripts);
 
     // Scans the page `pageName` at `pageAddress` and returns when the scan
     // has ended (see above for a call from inside a scan). Once the program

@@ -24,4 +24,8 @@ QString PageTimeOutText(const QString& timeout) {
     return QString::number(ok ? seconds : kDefaultSeconds);
 }
 
+bool RunsScripts(const QString& script) {
+    return script == QLatin1String("1");
+}
+
 }  // namespace crawl

@@ -20,4 +20,8 @@ std::uint32_t LoadBoundMs(const QString& timeout);
 // of the 16-bit whole number it holds; any other text gives "10".
 QString PageTimeOutText(const QString& timeout);
 
+// A page's `SCRIPT`: "1" runs the page's scripts when it and its sub-pages
+// are loaded; any other text does not.
+bool RunsScripts(const QString& script);
+
 }  // namespace crawl

@@ -1,5 +1,7 @@
 #include "mainwindow/Session.h"
 
+#include <QFileInfo>
+
 #include "mainwindow/ExcludedDomainsFile.h"
 #include "mainwindow/LogLimit.h"
 #include "platform/core/UserDialogs.h"
@@ -24,6 +26,7 @@ Session::Session(const QString& appFolder, const QString& programName,
     : AppFolder(storage::AppFolderFrom(appFolder)),
       Settings(AppFolder, programName),
       Pages(AppFolder),
+      ScriptPages(platform::ScriptPages::ProgramIn(QFileInfo(programName).absolutePath())),
       TransferThreads(kTransferThreads),
       History(AppFolder),
       Scan(Settings, History, Multi, dialogs),
@@ -45,6 +48,11 @@ Session::Session(const QString& appFolder, const QString& programName,
         };
     };
     Settings.SetFailureReport(reportTo(QStringLiteral("設定")));
+    Scan.SetScriptPages(&ScriptPages);
+    QObject::connect(&ScriptPages, &platform::ScriptPages::Trouble, &Log,
+                     [this](const QString& text, const QString& address) {
+                         Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
+                     });
     Pages.SetFailureReport(reportTo(QStringLiteral("ページリスト")));
     QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
                      [this] { EnforceLogLimit(Log, Settings); });

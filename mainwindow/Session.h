@@ -9,6 +9,7 @@
 #include "dispatch/ActivityLog.h"
 #include "dispatch/Dispatcher.h"
 #include "mainwindow/PassSummary.h"
+#include "platform/browser/ScriptPages.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlThreads.h"
 #include "storage/PageList.h"
@@ -27,7 +28,8 @@ namespace mainwindow {
 class Session {
   public:
     // `appFolder` holds the settings, the page list and the history;
-    // `programName` names the settings file; `showPageSettings` opens the page
+    // `programName` names the settings file, and its folder holds the script
+    // page program; `showPageSettings` opens the page
     // settings dialog (nothing to open without windows); `clock` dates the
     // save paths.
     Session(
@@ -45,6 +47,8 @@ class Session {
     storage::SettingsFile Settings;
     storage::PageList Pages;
     platform::CurlMulti Multi;  // the page loader's
+    // Loads the pages whose scripts are run; started for the first of them.
+    platform::ScriptPages ScriptPages;
     platform::CurlThreads TransferThreads;
     crawl::DownloadHistory History;  // down.txt
     crawl::PageScan Scan;

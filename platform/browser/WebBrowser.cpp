@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <QUrl>
+#include <utility>
 
+#include "platform/browser/ScriptPages.h"
 #include "platform/html/PageCharset.h"
 #include "platform/net/CurlMulti.h"
 
@@ -11,9 +13,62 @@ namespace platform {
 namespace {
 
 constexpr qsizetype kMaxBodyBytes = 32 * 1024 * 1024;
+// The engine takes a page's text as a data address of at most 2 MB, base64
+// encoded: larger text it does not show, and says nothing.
+constexpr qsizetype kMaxHandOverBytes = 1500 * 1000;
 
 bool IsWebAddress(const QUrl& url) {
     return url.scheme() == "http" || url.scheme() == "https";
+}
+
+bool IsRefererLine(const QString& name) {
+    return name.compare(QLatin1String("REFERER"), Qt::CaseInsensitive) == 0;
+}
+
+// The header lines of `headerText` as name and value.
+QList<std::pair<QString, QString>> HeaderPairs(const QString& headerText) {
+    QList<std::pair<QString, QString>> pairs;
+    for (const QString& line : HeaderLines(headerText)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            pairs.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+    }
+    return pairs;
+}
+
+QString RefererOf(const QString& headerText) {
+    for (const auto& [name, value] : HeaderPairs(headerText)) {
+        if (IsRefererLine(name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// The engine sends a referer of the page's own site, or a bare origin, as
+// given; another site's address with a path makes it cancel the request.
+bool EngineSendsReferer(const QUrl& page, const QString& referer) {
+    if (referer.isEmpty()) {
+        return true;
+    }
+    const QUrl url(referer);
+    if (!IsWebAddress(url)) {
+        return false;
+    }
+    const bool sameOrigin =
+        url.scheme() == page.scheme() && url.host() == page.host() && url.port(-1) == page.port(-1);
+    const bool bareOrigin =
+        (url.path().isEmpty() || url.path() == "/") && !url.hasQuery() && !url.hasFragment();
+    return sameOrigin || bareOrigin;
+}
+
+QString OriginOf(const QString& address) {
+    return QUrl(address)
+               .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                         QUrl::RemoveUserInfo)
+               .toString() +
+           '/';
 }
 
 }  // namespace
@@ -23,27 +78,37 @@ WebBrowser::WebBrowser(CurlMulti& multi, QObject* parent)
 
 WebBrowser::~WebBrowser() {
     multi_.Remove(easy_.get());
+    if (scriptLoad_ != 0) {
+        scripts_->Abandon(scriptLoad_);
+    }
 }
 
 void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
-    const std::uint64_t generation = ++generation_;
-    multi_.Remove(easy_.get());
+    Stop();
+    const std::uint64_t generation = generation_;
     requested_ = address;
-    body_.clear();
-    const auto fail = [this, generation] {
-        QMetaObject::invokeMethod(
-            this, [this, generation] { Finish(generation, false); }, Qt::QueuedConnection);
-    };
+    headerText_ = headerText;
+    handOver_ = false;
 
     const QUrl url(address);
-    if (!IsWebAddress(url)) {
-        fail();
+    if (!IsWebAddress(url) || (runScripts_ && scripts_ == nullptr)) {
+        PostFailure(generation);
         return;
     }
-    // Encoded as a browser sends it: blanks and non-ASCII characters escaped.
-    url_ = url.toEncoded();
+    if (runScripts_) {
+        handOver_ = !EngineSendsReferer(url, RefererOf(headerText));
+        if (!handOver_) {
+            LoadWithScripts(generation, address, std::nullopt);
+            return;
+        }
+    }
+    FetchWithCurl(generation);
+}
 
-    headers_ = ParseHeaderText(headerText);
+void WebBrowser::FetchWithCurl(std::uint64_t generation) {
+    // Encoded as a browser sends it: blanks and non-ASCII characters escaped.
+    url_ = QUrl(requested_).toEncoded();
+    headers_ = ParseHeaderText(headerText_);
 
     easy_ = NewCurlEasy();
     CURL* easy = easy_.get();
@@ -63,8 +128,13 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
             Qt::QueuedConnection);
     });
     if (!started) {
-        fail();
+        PostFailure(generation);
     }
+}
+
+void WebBrowser::PostFailure(std::uint64_t generation) {
+    QMetaObject::invokeMethod(
+        this, [this, generation] { Finish(generation, false); }, Qt::QueuedConnection);
 }
 
 size_t WebBrowser::OnBody(char* data, size_t size, size_t count, void* self) {
@@ -81,6 +151,9 @@ void WebBrowser::Stop() {
     ++generation_;
     multi_.Remove(easy_.get());
     body_.clear();
+    if (scriptLoad_ != 0) {
+        scripts_->Abandon(std::exchange(scriptLoad_, 0));
+    }
 }
 
 void WebBrowser::Finish(std::uint64_t generation, bool loaded) {
@@ -92,12 +165,64 @@ void WebBrowser::Finish(std::uint64_t generation, bool loaded) {
         char* contentType = nullptr;
         curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
         curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &contentType);
-        document_ = HtmlDocument::Parse(DecodePage(body_, contentType),
-                                        finalUrl ? QString::fromUtf8(finalUrl) : requested_);
+        const QString address = finalUrl ? QString::fromUtf8(finalUrl) : requested_;
+        QString text = DecodePage(body_, contentType);
+        body_ = QByteArray();
+        if (handOver_) {
+            if (text.toUtf8().size() <= kMaxHandOverBytes) {
+                LoadWithScripts(generation, address, std::move(text));
+            } else {
+                LoadWithScripts(generation, requested_, std::nullopt);
+            }
+            return;
+        }
+        document_ = HtmlDocument::Parse(text, address);
+    } else {
+        body_ = QByteArray();
+        document_ = HtmlDocument::ErrorPage(requested_);
+    }
+    emit DocumentComplete(document_.Address());
+}
+
+void WebBrowser::LoadWithScripts(std::uint64_t generation, const QString& address,
+                                 std::optional<QString> html) {
+    scriptpage::Request request;
+    request.url = address;
+    request.timeoutMs = timeoutMs_;
+    for (const auto& [name, value] : HeaderPairs(headerText_)) {
+        if (IsRefererLine(name)) {
+            // Of a page handed over, the engine makes no request.
+            request.referer = EngineSendsReferer(QUrl(requested_), value) ? value : OriginOf(value);
+            continue;
+        }
+        if (name.compare(QLatin1String("USER_AGENT"), Qt::CaseInsensitive) == 0) {
+            request.agent = value;
+        }
+        request.headers.append({name, value});
+    }
+    request.html = std::move(html);
+    scriptLoad_ =
+        scripts_->Load(std::move(request), [this, generation](const scriptpage::Answer& answer) {
+            FinishWithScripts(generation, answer);
+        });
+}
+
+void WebBrowser::FinishWithScripts(std::uint64_t generation, const scriptpage::Answer& answer) {
+    if (generation != generation_) {
+        return;
+    }
+    scriptLoad_ = 0;
+    if (answer.ok) {
+        QList<Anchor> anchors;
+        anchors.reserve(answer.anchors.size());
+        for (const auto& [href, innerHTML] : answer.anchors) {
+            anchors.append({innerHTML, href});
+        }
+        document_ = HtmlDocument::FromParts(answer.url.isEmpty() ? requested_ : answer.url,
+                                            answer.body, std::move(anchors));
     } else {
         document_ = HtmlDocument::ErrorPage(requested_);
     }
-    body_ = QByteArray();
     emit DocumentComplete(document_.Address());
 }
 

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
+#include "platform/browser/ScriptPageProtocol.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/RequestOptions.h"
@@ -12,6 +14,7 @@
 namespace platform {
 
 class CurlMulti;
+class ScriptPages;
 
 // The page loader: loads one http or https page at a time on the shared
 // multi handle and shows it as an HtmlDocument.
@@ -21,6 +24,14 @@ class CurlMulti;
 // also when the load failed and the error document is shown. A navigation
 // started while another loads abandons the earlier one, which then reports
 // nothing.
+//
+// With scripts run (SetRunScripts), the page is loaded by the script page
+// program, which runs its scripts and shows the document they made. The page
+// request carries the header text's referer through the engine when that is
+// the page's own site or a bare origin. A referer of another site with a
+// path would make the engine cancel the request, so such a page is fetched
+// here with the exact header lines and handed over as text; a page too large
+// to hand over is requested by the engine with the referer's origin alone.
 class WebBrowser : public QObject {
     Q_OBJECT
 
@@ -36,6 +47,12 @@ class WebBrowser : public QObject {
     // line is also the User-Agent the server sees.
     void Navigate2(const QString& address, const QString& headerText = {});
 
+    // The program that loads pages with their scripts run; nullptr (the
+    // default) fails every such page. It outlives this browser.
+    void SetScriptPages(ScriptPages* scripts) { scripts_ = scripts; }
+    // Whether the navigations from now on run the page's scripts.
+    void SetRunScripts(bool run) { runScripts_ = run; }
+
     // Abandons the navigation in progress, which then reports nothing; the
     // document shown stays.
     void Stop();
@@ -49,9 +66,22 @@ class WebBrowser : public QObject {
   private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     void Finish(std::uint64_t generation, bool loaded);
+    void FetchWithCurl(std::uint64_t generation);
+    void LoadWithScripts(std::uint64_t generation, const QString& address,
+                         std::optional<QString> html);
+    void FinishWithScripts(std::uint64_t generation, const scriptpage::Answer& answer);
+    void PostFailure(std::uint64_t generation);
 
     CurlMulti& multi_;
     std::uint32_t timeoutMs_ = 0;
+    ScriptPages* scripts_ = nullptr;
+    bool runScripts_ = false;
+    // The navigation in progress: its header text, and for a page whose
+    // scripts are run, the load the program holds (0: none) and whether the
+    // page is fetched here first to be handed over.
+    QString headerText_;
+    qint64 scriptLoad_ = 0;
+    bool handOver_ = false;
     // The session cookies, kept from page to page as a browser does. Each
     // navigation gets a fresh easy handle on this share: resetting one handle
     // that has the cookie engine on loses libcurl's list of cookie files.

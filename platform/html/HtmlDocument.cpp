@@ -262,6 +262,15 @@ HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
     return document;
 }
 
+HtmlDocument HtmlDocument::FromParts(QString address, QString bodyOuterHTML,
+                                     QList<Anchor> anchors) {
+    HtmlDocument document;
+    document.address_ = std::move(address);
+    document.bodyOuterHTML_ = std::move(bodyOuterHTML);
+    document.anchors_ = std::move(anchors);
+    return document;
+}
+
 HtmlDocument HtmlDocument::ErrorPage(const QString& address) {
     return Parse(QStringLiteral("<html><head><title>ページを表示できません</title></head>"
                                 "<body><h1>ページを表示できません。</h1></body></html>"),

@@ -30,6 +30,9 @@ class HtmlDocument {
     // against `address` and the page's first <base href>.
     static HtmlDocument Parse(const QString& html, const QString& address);
 
+    // A document read elsewhere (by a browser engine), given as its parts.
+    static HtmlDocument FromParts(QString address, QString bodyOuterHTML, QList<Anchor> anchors);
+
     // The document shown when a page could not be loaded.
     static HtmlDocument ErrorPage(const QString& address);
 

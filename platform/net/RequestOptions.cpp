@@ -1,7 +1,5 @@
 #include "platform/net/RequestOptions.h"
 
-#include <QStringList>
-
 namespace platform {
 
 namespace {
@@ -11,15 +9,22 @@ constexpr long kMaxRedirects = 10;
 
 }  // namespace
 
-RequestHeaders ParseHeaderText(const QString& headerText) {
-    RequestHeaders headers;
+QStringList HeaderLines(const QString& headerText) {
+    QStringList lines;
     for (QString line : headerText.split("\r\n")) {
         // A CR or LF left inside a line came with a referer or an agent; sent
         // as it stands it would end the header early and start one of its own.
         line.replace('\r', ' ').replace('\n', ' ');
-        if (line.isEmpty()) {
-            continue;
+        if (!line.isEmpty()) {
+            lines.append(line);
         }
+    }
+    return lines;
+}
+
+RequestHeaders ParseHeaderText(const QString& headerText) {
+    RequestHeaders headers;
+    for (const QString& line : HeaderLines(headerText)) {
         AppendHeaderLine(headers.lines, line.toUtf8().constData());
         if (line.startsWith(kAgentPrefix, Qt::CaseInsensitive)) {
             headers.agent = line.mid(int(sizeof kAgentPrefix) - 1).trimmed().toUtf8();

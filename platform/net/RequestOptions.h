@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "platform/net/CurlHandles.h"
 
@@ -17,6 +18,10 @@ struct RequestHeaders {
 };
 
 RequestHeaders ParseHeaderText(const QString& headerText);
+
+// The non-empty lines of a header text, with a CR or LF inside one made a
+// blank, as ParseHeaderText sends them.
+QStringList HeaderLines(const QString& headerText);
 
 // What every request of the program shares: a GET of `url` over http or https
 // only (redirects included, at most 10 of them) with `headers`. Both `url` and
