@@ -1,5 +1,6 @@
 #include "registry/Form2.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
@@ -21,6 +22,7 @@
 namespace registry {
 
 using forms::NewButton;
+using forms::NewCheckBox;
 using forms::NewLabel;
 using forms::NewTextBox;
 using platform::TwipsToPixels;
@@ -28,7 +30,7 @@ using platform::TwipsToPixels;
 namespace {
 
 constexpr int kClientWidthTwips = 6600;
-constexpr int kClientHeightTwips = 3840;
+constexpr int kClientHeightTwips = 4200;
 
 // A drop-down list that tells its owner each time before it drops down, so
 // the owner can fill it afresh. The mouse wheel chooses nothing: a choice
@@ -75,14 +77,14 @@ Form2::Form2(const storage::SettingsFile& settings, const storage::PageList& pag
 }
 
 // Controls are made in tab order: the list first, then the fields from top to
-// bottom, then the bottom row from left to right. Each label sits above its
-// field.
+// bottom with the check box under them, then the bottom row from left to
+// right. Each label sits above its field.
 void Form2::BuildControls() {
     list1_ = new QListWidget(this);
     list1_->setObjectName("List1");
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
     list1_->setToolTip(QStringLiteral("ダブルクリックでサイトを開きます。"));
-    list1_->setGeometry(TwipsToPixels(QRect(120, 120, 2160, 3120)));
+    list1_->setGeometry(TwipsToPixels(QRect(120, 120, 2160, 3480)));
     list1_->viewport()->installEventFilter(this);
 
     NewLabel(this, QStringLiteral("登録名"), {2400, 120, 4080, 300});
@@ -97,9 +99,13 @@ void Form2::BuildControls() {
     NewLabel(this, QStringLiteral("Referer　　　(空白時自動）"), {2400, 2460, 4080, 300});
     txtRef_ = NewTextBox(this, "txtRef", {2400, 2760, 4080, 360},
                          QStringLiteral("リンク元を設定します。"));
+    chkScript_ = NewCheckBox(this, QStringLiteral("スクリプトを実行する"), "chkScript",
+                             {2400, 3240, 4080, 360});
+    chkScript_->setToolTip(
+        QStringLiteral("スクリプトで作られるページで使います。読み込みは遅くなります。"));
 
-    command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 3360, 1020, 360});
-    command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 3360, 1020, 360});
+    command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 3720, 1020, 360});
+    command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 3720, 1020, 360});
     // Each drop-down starts from an empty list, which the logic fills.
     combo1_ = new DropDownList(this, [this] {
         combo1_->clear();
@@ -108,8 +114,8 @@ void Form2::BuildControls() {
     combo1_->setObjectName("Combo1");
     combo1_->setPlaceholderText(QStringLiteral("IEから選ぶ"));
     combo1_->setToolTip(QStringLiteral("現在開いているIE系ブラウザからインポートします。"));
-    combo1_->setGeometry(TwipsToPixels(QRect(2400, 3360, 2760, 360)));
-    command3_ = NewButton(this, QStringLiteral("ＯＫ"), "Command3", {5280, 3360, 1200, 360});
+    combo1_->setGeometry(TwipsToPixels(QRect(2400, 3720, 2760, 360)));
+    command3_ = NewButton(this, QStringLiteral("ＯＫ"), "Command3", {5280, 3720, 1200, 360});
 
     mnuPopup_ = new QMenu(this);
     mnuPopup_->setObjectName("mnuPopup");
@@ -132,6 +138,12 @@ void Form2::Connect() {
             [&fields](const QString& t) { fields.txtInterval = t; });
     connect(txtRef_, &QLineEdit::textChanged, this,
             [&fields](const QString& t) { fields.txtRef = t; });
+    // Only the user's checks raise the click event; showing a page's state
+    // does not.
+    connect(chkScript_, &QCheckBox::clicked, this, [this](bool checked) {
+        logic_.fields.chkScript = checked;
+        logic_.chkScript_Click();
+    });
     // Choices made by the code are shown with the list's signals blocked, so
     // only the user's choices (mouse or keys) raise the click event: a change
     // of the current row by the keys or by a press of the mouse, and a click
@@ -249,6 +261,7 @@ void Form2::Refresh() {
     ShowText(txtAdd_, fields.txtAdd);
     ShowText(txtInterval_, fields.txtInterval);
     ShowText(txtRef_, fields.txtRef);
+    chkScript_->setChecked(fields.chkScript);
     ShowList();
     ShowCombo();
 }

@@ -15,6 +15,8 @@ namespace registry {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kScriptKey = QStringLiteral("SCRIPT");
+const QString kScriptOn = QStringLiteral("1");
 const QString kDuplicateName = QStringLiteral("既に登録されている名前と同一です");
 const QString kUnfitName = QStringLiteral(
     "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
@@ -24,6 +26,11 @@ const QString kUnfitAddress = QStringLiteral(
 const QString kUnfitInterval = QStringLiteral(
     "このサーチインターバルは登録できません。0から32767までの整数にしてください"
     "（10分にしました）");
+
+// The value of SCRIPT for the check box's state.
+QString ScriptValue(bool on) {
+    return on ? kScriptOn : QStringLiteral("0");
+}
 
 }  // namespace
 
@@ -78,6 +85,7 @@ void PageSettings::Command1_Click() {
     fields.txtAdd.clear();
     fields.txtRef.clear();
     fields.txtInterval.clear();
+    fields.chkScript = false;
     view_.Refresh();
     view_.FocusName();
 }
@@ -109,6 +117,7 @@ void PageSettings::Command2_Click() {
     fields.txtName.clear();
     fields.txtRef.clear();
     fields.txtInterval.clear();
+    fields.chkScript = false;
     view_.Refresh();
     if (position > 0) {
         Select(position - 1);
@@ -179,6 +188,14 @@ void PageSettings::LostFocus(Control control) {
     }
 }
 
+void PageSettings::chkScript_Click() {
+    if (fields.txtName.isEmpty()) {
+        view_.FocusName();
+    } else {
+        Store(fields.txtName, kScriptKey, ScriptValue(fields.chkScript));
+    }
+}
+
 void PageSettings::Combo1_DropDown() {
     combo1_.clear();
     if (const auto windows = browserWindows_()) {
@@ -228,6 +245,7 @@ void PageSettings::SavePageFields() {
         Store(name, "URL", fields.txtAdd);
     }
     Store(name, "INTERVAL", IntervalToStore());
+    Store(name, kScriptKey, ScriptValue(fields.chkScript));
     StoreReferer();
 }
 
@@ -301,6 +319,7 @@ void PageSettings::ShowSelected() {
     SetField(fields.txtAdd, settings_.ReadIni(entry, "URL", ""));
     SetField(fields.txtInterval, settings_.ReadIni(fields.txtName, "INTERVAL", ""));
     SetField(fields.txtRef, settings_.ReadIni(fields.txtAdd, "REF", ""));
+    SetField(fields.chkScript, settings_.ReadIni(fields.txtName, kScriptKey, "") == kScriptOn);
 }
 
 // The name field lost the focus: a name typed into an emptied field
@@ -358,6 +377,11 @@ void PageSettings::SetField(QString& field, const QString& text) {
     view_.Refresh();
 }
 
+void PageSettings::SetField(bool& field, bool state) {
+    field = state;
+    view_.Refresh();
+}
+
 void PageSettings::Store(const QString& section, const QString& key, const QString& value) {
     // No section is made for an empty field or for the address field's
     // initial "http://", which names no page.
@@ -381,7 +405,7 @@ void PageSettings::ImportFirst(const std::function<bool(const platform::BrowserW
 // nothing. Then the focus goes to the name field: the control it leaves
 // stores its text under the page shown until now, and the name field records
 // that page's name. Then the page is registered, shown with the window's
-// address, interval "10" and no referer, and stored.
+// address, interval "10", no referer and its scripts off, and stored.
 // A window whose address holds a line break is not imported: the settings
 // file refuses such a value, which would leave the page without an address.
 // One whose address is no web address (the drop-down's test lets "httpx:"
@@ -407,6 +431,7 @@ void PageSettings::Import(const platform::BrowserWindow& window) {
         SetField(fields.txtAdd, address);
         SetField(fields.txtRef, QString());
         SetField(fields.txtInterval, QStringLiteral("10"));
+        SetField(fields.chkScript, false);
         SavePageFields();
         pageList_.AccessPageList({}, {}, "NEW", name);
         oldName_ = name;

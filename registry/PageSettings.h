@@ -26,13 +26,14 @@ using BrowserWindowsSource = std::function<std::optional<QList<platform::Browser
 // The controls of the page settings dialog that have focus events.
 enum class Control { List1, txtName, txtAdd, txtInterval, txtRef };
 
-// The texts of the dialog's fields, by their control names, as a freshly
-// opened dialog holds them.
+// The texts of the dialog's fields and the state of its check box, by their
+// control names, as a freshly opened dialog holds them.
 struct Form2Fields {
     QString txtName;
     QString txtAdd = QStringLiteral("http://");
     QString txtInterval = QStringLiteral("10");
     QString txtRef;
+    bool chkScript = false;  // "スクリプトを実行する"
 };
 
 // What the page settings dialog does: the page list and the fields of the
@@ -42,8 +43,12 @@ struct Form2Fields {
 //
 // The window raises the events in the order the window system delivers
 // them: the lost focus of the control being left before the got focus of the
-// next one and before a click on it. It writes the user's typing into
-// `fields` as it happens.
+// next one and before a click on it. It writes the user's typing and the
+// check box's new state into `fields` as they happen.
+//
+// The check box tells whether the page's scripts are run when it is loaded:
+// key SCRIPT of the name section, "1" for on, anything else (or none) for
+// off. A new or imported page starts with it off.
 //
 // Nothing is ever written into a section with an empty name: SavePageFields
 // does nothing while txtName is empty, and a field's write that would go to
@@ -97,6 +102,12 @@ class PageSettings {
     void GotFocus(Control control);
     void LostFocus(Control control);
 
+    // The user checked or unchecked chkScript (`fields` holds its new
+    // state): it is stored at once for the shown page. With the name field
+    // empty nothing is stored and the focus goes back to txtName; the state
+    // stays shown and is stored with the page once it has a name.
+    void chkScript_Click();
+
     // Combo1 drops down: lists the titles (as page names) of the open windows
     // whose address begins with "http" in any letter case.
     void Combo1_DropDown();
@@ -114,9 +125,9 @@ class PageSettings {
     // name already listed ("既に登録されている名前と同一です") or a name
     // unfit for a page (IsFitPageName).
     bool AddPageName(const QString& name);
-    // Stores the shown page: its address (unless refused) and interval (see
-    // above) in its name section, its referer in its address section when a
-    // web address names it.
+    // Stores the shown page: its address (unless refused), interval (see
+    // above) and check box ("1" or "0") in its name section, its referer in
+    // its address section when a web address names it.
     void SavePageFields();
 
     Form2Fields fields;
@@ -134,6 +145,7 @@ class PageSettings {
     void Rename(const QString& name);
     bool AcceptName(const QString& name);
     void SetField(QString& field, const QString& text);
+    void SetField(bool& field, bool state);
     void Store(const QString& section, const QString& key, const QString& value);
     bool AcceptAddress();
     QString IntervalToStore();

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <initializer_list>
 
 #include "BrowserHome.h"
 #include "LayoutRules.h"
@@ -98,7 +100,8 @@ class Form2Test : public testing::Test {
 }  // namespace
 
 // The list on the left; on the right each field under its label, top to
-// bottom in tab order; the bottom row under both, lined up with their edges.
+// bottom in tab order, and the check box under them; the bottom row under
+// both, lined up with their edges.
 TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(form.windowTitle(), "ページ設定");
     EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
@@ -120,6 +123,8 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
         {form.txtAdd(), "http://", ""},
         {form.txtInterval(), "10", "この間隔で収集します。"},
         {form.txtRef(), "", "リンク元を設定します。"},
+        {form.chkScript(), "スクリプトを実行する",
+         "スクリプトで作られるページで使います。読み込みは遅くなります。"},
         {form.Command1(), "追加", ""},
         {form.Command2(), "削除", ""},
         {form.Combo1(), "", "現在開いているIE系ブラウザからインポートします。"},
@@ -135,6 +140,11 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
         if (auto* button = qobject_cast<QPushButton*>(c.control)) {
             EXPECT_EQ(button->text(), c.text) << name;
             EXPECT_LE(button->fontMetrics().horizontalAdvance(c.text) + 12, button->width());
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(c.control)) {
+            EXPECT_EQ(box->text(), c.text) << name;
+            EXPECT_FALSE(box->isChecked()) << name;
+            EXPECT_TRUE(TextFits(box));
         }
         EXPECT_LE(c.control->fontMetrics().height() + 4, c.control->height()) << name;
         placed << c.control;
@@ -158,8 +168,9 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_TRUE(SitsLeftOf(form.txtInterval(), shown[3]));  // the unit
     EXPECT_TRUE(SitsAbove(form.txtInterval(), shown[4]));
     EXPECT_TRUE(SitsAbove(shown[4], form.txtRef()));
-    for (const QWidget* field :
-         {form.txtName(), form.txtAdd(), form.txtInterval(), form.txtRef()}) {
+    EXPECT_TRUE(SitsAbove(form.txtRef(), form.chkScript()));
+    for (const QWidget* field : std::initializer_list<const QWidget*>{
+             form.txtName(), form.txtAdd(), form.txtInterval(), form.txtRef(), form.chkScript()}) {
         EXPECT_LT(form.List1()->geometry().right(), field->x()) << NameOf(field);
     }
     EXPECT_EQ(form.List1()->y(), shown[0]->y());
@@ -168,7 +179,7 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_TRUE(SitsLeftOf(form.Command2(), form.Combo1()));
     EXPECT_TRUE(SitsLeftOf(form.Combo1(), form.Command3()));
     EXPECT_LT(form.List1()->geometry().bottom(), form.Command1()->y());
-    EXPECT_LT(form.txtRef()->geometry().bottom(), form.Combo1()->y());
+    EXPECT_LT(form.chkScript()->geometry().bottom(), form.Combo1()->y());
     EXPECT_EQ(form.Command1()->x(), form.List1()->x());
     EXPECT_EQ(form.Command2()->geometry().right(), form.List1()->geometry().right());
     EXPECT_EQ(form.Combo1()->x(), form.txtRef()->x());
@@ -294,6 +305,45 @@ TEST_F(Form2Test, ARefusedIntervalIsToldOnceWhenAnotherPageIsClicked) {
     EXPECT_EQ(Ini("Other", "URL"), Url("Other"));
     EXPECT_EQ(form.txtAdd()->text(), Url("Other"));
     EXPECT_FALSE(folder.Read("pikomike.ini").toLower().contains("[conf]"));
+}
+
+// The box shows each page's own state; a check or uncheck by the mouse or the
+// keys is stored at once. "追加" unchecks it; checked before the new page has
+// a name, it sends the focus back to the name and is stored with the page.
+TEST_F(Form2Test, TheScriptBoxIsStoredAtOnceAndShownWithItsPage) {
+    Register("Pics");
+    Register("Other");
+    Open();
+    QCheckBox* box = form.chkScript();
+    const QPoint onTheBox(8, box->height() / 2);
+    QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(Ini("Pics", "SCRIPT"), "1");
+    EXPECT_EQ(Ini(Url("Pics"), "SCRIPT"), "(none)");
+    ClickEntry(1);
+    EXPECT_FALSE(box->isChecked());
+    ClickEntry(0);
+    EXPECT_TRUE(box->isChecked());
+
+    QTest::mouseClick(form.txtRef(), Qt::LeftButton);
+    QTest::keyClick(form.txtRef(), Qt::Key_Tab);
+    ASSERT_EQ(Focus(), box);
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(Ini("Pics", "SCRIPT"), "0");
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+    EXPECT_EQ(Focus(), form.txtName());
+    EXPECT_TRUE(box->isChecked());
+    QTest::keyClicks(form.txtName(), "News");
+    QTest::keyClick(form.txtName(), Qt::Key_Tab);
+    EXPECT_EQ(Lines(), (QStringList{"Pics", "Other", "News"}));
+    EXPECT_EQ(Ini("News", "SCRIPT"), "1");
+    EXPECT_EQ(Ini("Pics", "SCRIPT"), "1");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(Form2Test, AddressFieldSendsTheFocusBackWhileTheNameIsEmpty) {

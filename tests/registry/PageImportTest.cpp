@@ -12,12 +12,14 @@ namespace {
 
 const QString kNewsAddress = QStringLiteral("http://news.example/top.html");
 
-// A dialog showing the page "Pics" with a referer, the focus in its address
-// field, and a Default Interval that the import must not take.
+// A dialog showing the page "Pics" with a referer and its scripts on, the
+// focus in its address field, and a Default Interval that the import must
+// not take.
 struct ImportDialog : Dialog {
     ImportDialog() {
         settings.WriteIni("Default", "Interval", "30");
         Register("Pics", "http://pics.example/", "http://ref.example/");
+        settings.WriteIni("Pics", "SCRIPT", "1");
         logic.Form_Load();
         Type(Control::txtAdd, "http://pics.example/new/");
     }
@@ -66,12 +68,15 @@ TEST(PageImport, ChoosingAWindowRegistersItsTitleAndAddressAtOnce) {
     // Only the first window of that title is imported.
     EXPECT_EQ(d.Ini("News", "URL"), kNewsAddress);
     EXPECT_EQ(d.Ini("News", "INTERVAL"), "10");
+    EXPECT_FALSE(d.logic.fields.chkScript);
+    EXPECT_EQ(d.Ini("News", "SCRIPT"), "0");
     EXPECT_EQ(d.Ini(kNewsAddress, "REF"), "");
     EXPECT_EQ(d.Ini("http://news2.example/", "REF"), "(none)");
     EXPECT_EQ(d.Lines(), (QStringList{"Pics", "News"}));
     // The page shown before keeps what was typed into it and its referer.
     EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/");
     EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
+    EXPECT_EQ(d.Ini("Pics", "SCRIPT"), "1");
 
     // Leaving the name field unchanged neither registers nor renames.
     const QByteArray after = d.Files();

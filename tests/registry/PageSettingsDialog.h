@@ -109,6 +109,12 @@ struct Dialog {
         window.MoveFocus(std::nullopt);
         (logic.*click)();
     }
+    // Checks or unchecks chkScript, which takes the focus as a button does.
+    void Check(bool on) {
+        window.MoveFocus(std::nullopt);
+        logic.fields.chkScript = on;
+        logic.chkScript_Click();
+    }
     QStringList Shown() const {
         const registry::Form2Fields& f = logic.fields;
         return {f.txtName, f.txtAdd, f.txtInterval, f.txtRef};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QUrl>
+#include <optional>
+#include <string>
 
 #include "PageSettingsDialog.h"
 #include "QStringPrinter.h"
@@ -37,10 +39,13 @@ TEST(PageSettings, ListsLinesLongerThanThreeCharactersAndShowsTheFirst) {
 TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     Dialog d;
     d.Register("Other", "http://other.example/");
+    d.settings.WriteIni("Other", "SCRIPT", "1");
     d.logic.Form_Load();
+    EXPECT_TRUE(d.logic.fields.chkScript);
 
     d.Press(&PageSettings::Command1_Click);
     EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
+    EXPECT_FALSE(d.logic.fields.chkScript);
     EXPECT_EQ(d.window.focus, Control::txtName);
     d.Type(Control::txtName, "Pics");
     d.window.MoveFocus(Control::txtAdd);
@@ -51,8 +56,11 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     EXPECT_EQ(d.Ini("Pics", "INTERVAL"), "10");
     EXPECT_EQ(d.Ini("Pics", "URL"), "");
     EXPECT_EQ(d.Shown(), (QStringList{"Pics", "", "10", ""}));
+    EXPECT_FALSE(d.logic.fields.chkScript);
+    EXPECT_EQ(d.Ini("Pics", "SCRIPT"), "0");
     EXPECT_EQ(d.window.focus, Control::txtAdd);
     EXPECT_EQ(d.Ini("Other", "URL"), "http://other.example/");
+    EXPECT_EQ(d.Ini("Other", "SCRIPT"), "1");
     EXPECT_FALSE(d.folder.Read("pikomike.ini").contains("[]"));
 
     d.Type(Control::txtAdd, "http://pics.example/");
@@ -114,6 +122,7 @@ TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
     Dialog d;
     d.Register("Pics", "http://pics.example/", "http://ref.example/");
     d.Register("Other", "http://other.example/");
+    d.settings.WriteIni("Pics", "SCRIPT", "1");
     d.logic.Form_Load();
     d.Type(Control::txtName, "Photos");
     d.window.MoveFocus(Control::txtAdd);
@@ -122,6 +131,8 @@ TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
     EXPECT_EQ(d.Lines(), (QStringList{"Photos", "Other"}));
     EXPECT_EQ(d.Ini("Photos", "URL"), "http://pics.example/");
     EXPECT_EQ(d.Ini("Photos", "INTERVAL"), "20");
+    EXPECT_EQ(d.Ini("Photos", "SCRIPT"), "1");
+    EXPECT_TRUE(d.logic.fields.chkScript);
     EXPECT_EQ(d.Ini("Pics", "URL"), "(none)");
     EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
     EXPECT_EQ(d.logic.OldName(), "");
@@ -175,6 +186,7 @@ TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
         Dialog d;
         for (const QString& page : c.pages) {
             d.Register(page, url(page), ref(page));
+            d.settings.WriteIni(page, "SCRIPT", "1");
         }
         d.logic.Form_Load();
         d.Choose(c.deleted);
@@ -184,12 +196,14 @@ TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
         EXPECT_EQ(d.logic.List1(), c.left) << gone.toStdString();
         EXPECT_EQ(d.Lines(), c.left) << gone.toStdString();
         EXPECT_EQ(d.Ini(gone, "URL"), "(none)");
+        EXPECT_EQ(d.Ini(gone, "SCRIPT"), "(none)");
         EXPECT_EQ(d.Ini(url(gone), "REF"), "(none)");
         for (const QString& page : c.left) {
             EXPECT_EQ(d.Ini(page, "URL"), url(page));
             EXPECT_EQ(d.Ini(url(page), "REF"), ref(page));
         }
         EXPECT_EQ(d.logic.ListIndex(), c.shown);
+        EXPECT_EQ(d.logic.fields.chkScript, c.shown >= 0) << gone.toStdString();
         if (c.shown < 0) {
             EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
         } else {
@@ -417,7 +431,66 @@ TEST(PageSettings, RefererIsStoredUnderTheAddressAndShownAgain) {
     EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
 }
 
-TEST(PageSettings, AddressFieldsWithoutANameSendTheFocusBackAndStoreNothing) {
+// The check box is stored in the page's name section, at once when the user
+// toggles it or with the other fields when the page is left, and shown again
+// when the page is chosen once more. The stored value starts as the opposite,
+// so each store shows.
+TEST(PageSettings, TheScriptBoxIsStoredInTheNameSectionAndShownAgain) {
+    const struct {
+        bool checked;
+        bool toggled;  // false: the window wrote the state, choosing another page saves it
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.checked ? "checked" : "unchecked") +
+                                 (c.toggled ? ", toggled" : ", saved");
+        Dialog d;
+        d.Register("Pics", "http://pics.example/");
+        d.Register("Other", "http://other.example/");
+        d.settings.WriteIni("Pics", "SCRIPT", c.checked ? "0" : "1");
+        d.logic.Form_Load();
+        const QString stored = c.checked ? "1" : "0";
+        if (c.toggled) {
+            d.Check(c.checked);
+            EXPECT_EQ(d.Ini("Pics", "SCRIPT"), stored) << what;
+        } else {
+            d.window.MoveFocus(Control::List1);
+            d.logic.fields.chkScript = c.checked;
+        }
+        d.Choose(1);
+        EXPECT_FALSE(d.logic.fields.chkScript) << what;
+        d.Choose(0);
+        EXPECT_EQ(d.logic.fields.chkScript, c.checked) << what;
+        EXPECT_EQ(d.Ini("Pics", "SCRIPT"), stored) << what;
+        EXPECT_EQ(d.Ini("http://pics.example/", "SCRIPT"), "(none)") << what;
+        EXPECT_EQ(d.Ini("Other", "SCRIPT"), "0") << what;
+    }
+}
+
+// Only "1" turns the scripts on; any other hand-written value, or none, shows
+// the box unchecked, also after a page whose box was checked.
+TEST(PageSettings, OnlyAStoredOneShowsTheScriptBoxChecked) {
+    const struct {
+        std::optional<QString> stored;  // nothing: no key
+        bool checked;
+    } cases[] = {{"1", true},  {"yes", false}, {"0", false},         {"", false},
+                 {"2", false}, {"on", false},  {std::nullopt, false}};
+    for (const auto& c : cases) {
+        const std::string what = c.stored ? "\"" + c.stored->toStdString() + "\"" : "none";
+        Dialog d;
+        d.Register("Other", "http://other.example/");
+        d.Register("Pics", "http://pics.example/");
+        d.settings.WriteIni("Other", "SCRIPT", "1");
+        if (c.stored) {
+            d.settings.WriteIni("Pics", "SCRIPT", *c.stored);
+        }
+        d.logic.Form_Load();
+        ASSERT_TRUE(d.logic.fields.chkScript);
+        d.Choose(1);
+        EXPECT_EQ(d.logic.fields.chkScript, c.checked) << what;
+    }
+}
+
+TEST(PageSettings, FieldsAndTheScriptBoxWithoutANameSendTheFocusBackAndStoreNothing) {
     Dialog d;
     d.Register("Pics", "http://pics.example/");
     d.logic.Form_Load();
@@ -427,6 +500,8 @@ TEST(PageSettings, AddressFieldsWithoutANameSendTheFocusBackAndStoreNothing) {
         d.window.MoveFocus(field);
         EXPECT_EQ(d.window.focus, Control::txtName);
     }
+    d.Check(true);
+    EXPECT_EQ(d.window.focus, Control::txtName);
     d.window.MoveFocus(Control::List1);
     EXPECT_EQ(d.Files(), before);
 }

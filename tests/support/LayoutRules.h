@@ -54,11 +54,11 @@ inline testing::AssertionResult InsideWithoutOverlaps(const QWidget& window,
     return testing::AssertionSuccess();
 }
 
-// The whole text of `label` shows.
-inline testing::AssertionResult TextFits(const QLabel* label) {
-    if (label->width() >= label->sizeHint().width() &&
-        label->height() >= label->sizeHint().height()) {
+// The whole text of `control` (a label, or a check box with its box) shows.
+inline testing::AssertionResult TextFits(const QWidget* control) {
+    if (control->width() >= control->sizeHint().width() &&
+        control->height() >= control->sizeHint().height()) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << NameOf(label) << " is cut off";
+    return testing::AssertionFailure() << NameOf(control) << " is cut off";
 }
