@@ -32,16 +32,19 @@ ScriptPages::ScriptPages(QString program, QObject* parent)
 }
 
 ScriptPages::~ScriptPages() {
-    if (process_ == nullptr) {
-        return;
-    }
-    disconnect(process_, nullptr, this, nullptr);
-    // The end of its input tells the program to end, and its engine to end
-    // its own processes.
-    process_->closeWriteChannel();
-    if (!process_->waitForFinished(kEndMs)) {
-        process_->kill();
+    if (process_ != nullptr) {
+        disconnect(process_, nullptr, this, nullptr);
+        // The end of its input tells the program to end, and its engine to
+        // end its own processes.
+        process_->closeWriteChannel();
         process_->waitForFinished(kEndMs);
+    }
+    // And the programs that were told to end before and have not yet.
+    for (QProcess* process : findChildren<QProcess*>()) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(kEndMs);
+        }
     }
 }
 
