@@ -8,6 +8,8 @@ PIKOMIKE_PACKAGES=(
     g++
     pkg-config
     qt6-base-dev
+    qt6-webengine-dev
+    libqt6webenginecore6-bin
     libcurl4-openssl-dev
     libgumbo-dev
     liblz4-dev

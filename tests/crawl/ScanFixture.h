@@ -68,6 +68,25 @@ inline const std::map<std::string, std::string> kSite = {
      R"(<a href="http://ads.example/x.jpg">x</a>
 <a href="http://mirror.example/ADS.example/y.jpg">y</a>
 <a href="http://cdn.example/z.jpg">z</a>)"},
+    // A gallery whose thumbnails, and the file link of each sub-page, are
+    // made by scripts.
+    {"script-gallery.html",
+     R"(<html><body><a href="files/static.zip">zip</a>
+<script>
+['s1', 's2'].forEach(function (name) {
+  document.write('<a href="sub/' + name + '.jpg.htm"><img src="thumbs/' + name + '.jpg"></a>');
+});
+</script></body></html>)"},
+    {"sub/s1.jpg.htm",
+     R"(<body><script>setTimeout(function () {
+  document.body.insertAdjacentHTML('beforeend',
+    '<a href="../files/s1.jpg"><img src="thumbs/s1.jpg"></a>');
+}, 200);</script></body>)"},
+    {"sub/s2.jpg.htm",
+     R"(<body><script>fetch('../s2.txt').then(function (r) { return r.text(); }).then(function (t) {
+  document.body.insertAdjacentHTML('beforeend', t);
+});</script></body>)"},
+    {"s2.txt", R"(<a href="../files/s2.jpg"><img src="thumbs/s2.jpg"></a>)"},
     {"error-text.html", R"(<body><h1>ページを表示できません。</h1><a href="x.jpg">x</a></body>)"},
 };
 
