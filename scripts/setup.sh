@@ -8,6 +8,8 @@ PIKOMIKE_PACKAGES=(
     g++
     pkg-config
     qt6-base-dev
+    # The browser engine of the script page program; the -bin package holds
+    # its QtWebEngineProcess, which the library does not pull in.
     qt6-webengine-dev
     libqt6webenginecore6-bin
     libcurl4-openssl-dev
