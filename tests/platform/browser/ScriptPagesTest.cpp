@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QFile>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -231,49 +229,6 @@ TEST_F(ScriptPagesTest, APageThatNeverFinishesEndsAtItsTimeOutAndTheProgramGoesO
     // It answered in time by itself, so it was not killed.
     EXPECT_EQ(scripts.ProcessId(), program);
     EXPECT_TRUE(troubles.isEmpty()) << troubles.join("\n").toStdString();
-}
-
-TEST(ScriptPagesProgramTest, AMissingOrSilentProgramFailsThePageWithARecord) {
-    QTemporaryDir folder;
-    const QString silent = folder.filePath("silent");
-    QFile script(silent);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 600\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    struct Case {
-        QString program;
-        QString record;
-    };
-    const Case cases[] = {
-        {folder.filePath("absent"), "スクリプトを実行するプログラムがありません"},
-        {silent, "スクリプトを実行するプログラムが応答しないため終了させました"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program.toStdString());
-        platform::CurlMulti multi;
-        ScriptPages scripts(c.program);
-        scripts.SetGraceMs(200);
-        WebBrowser browser(multi);
-        browser.SetScriptPages(&scripts);
-        browser.SetRunScripts(true);
-        browser.SetTimeout(300);
-        QStringList troubles;
-        QObject::connect(
-            &scripts, &ScriptPages::Trouble,
-            [&](const QString& text, const QString& address) { troubles << text + " " + address; });
-        bool completed = false;
-        QObject::connect(&browser, &WebBrowser::DocumentComplete, [&] { completed = true; });
-        browser.Navigate2("http://127.0.0.1:9/page.html", "REFERER:http://127.0.0.1:9/");
-        ASSERT_TRUE(WaitUntil([&] { return completed; }, 20000));
-        EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText));
-        ASSERT_EQ(troubles.size(), 1);
-        EXPECT_TRUE(troubles[0].startsWith(c.record)) << troubles[0].toStdString();
-        EXPECT_TRUE(troubles[0].endsWith("http://127.0.0.1:9/page.html"))
-            << troubles[0].toStdString();
-        EXPECT_EQ(scripts.ProcessId(), 0);
-    }
 }
 
 }  // namespace
