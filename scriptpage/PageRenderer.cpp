@@ -85,6 +85,8 @@ PageRenderer::PageRenderer(Reply reply, QObject* parent)
     settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     deadline_.setSingleShot(true);
+    // A coarse timer may fire early and cut the settle wait short.
+    deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, &PageRenderer::DeadlinePassed);
     settlePoll_.setInterval(kPollMs);
     connect(&settlePoll_, &QTimer::timeout, this, &PageRenderer::PollSettled);
@@ -129,8 +131,9 @@ void PageRenderer::StartNext() {
     for (const auto& [name, value] : request.headers) {
         headers.append({name.toUtf8(), value.toUtf8()});
     }
-    if (request.timeoutMs > 0) {
-        deadline_.start(int(std::min<qint64>(request.timeoutMs, INT_MAX)));
+    if (request.deadlineMs > 0) {
+        const qint64 left = request.deadlineMs - platform::scriptpage::MonotonicMs();
+        deadline_.start(int(std::clamp<qint64>(left, 0, INT_MAX)));
     }
     if (request.html) {
         interceptor_.Arm({}, {});

@@ -1,5 +1,7 @@
 #include "platform/browser/ScriptPageProtocol.h"
 
+#include <time.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,10 +55,16 @@ std::optional<QJsonObject> ObjectOf(const QByteArray& line) {
 
 }  // namespace
 
+qint64 MonotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 QByteArray EncodeRequest(const Request& request) {
     QJsonObject object{{"id", request.id},           {"url", request.url},
                        {"referer", request.referer}, {"headers", PairsToJson(request.headers)},
-                       {"agent", request.agent},     {"timeoutMs", request.timeoutMs}};
+                       {"agent", request.agent},     {"deadlineMs", request.deadlineMs}};
     if (request.html) {
         object.insert("html", *request.html);
     }
@@ -89,7 +97,7 @@ std::optional<Request> DecodeRequest(const QByteArray& line) {
     request.referer = object->value("referer").toString();
     request.headers = *headers;
     request.agent = object->value("agent").toString();
-    request.timeoutMs = object->value("timeoutMs").toInteger();
+    request.deadlineMs = object->value("deadlineMs").toInteger();
     if (object->value("html").isString()) {
         request.html = object->value("html").toString();
     }

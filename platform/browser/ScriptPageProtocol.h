@@ -13,12 +13,14 @@
 // one answer per request, with the same id, from its standard output.
 //
 //   request: {"id":1,"url":"http://…","referer":"http://…","headers":[["N","V"]],
-//             "agent":"…","timeoutMs":10000,"html":"<…>"}
+//             "agent":"…","deadlineMs":123456789,"html":"<…>"}
 //   answer:  {"id":1,"ok":true,"url":"http://…","body":"<body>…</body>",
 //             "anchors":[["http://… target","inner markup"]]}
 //            {"id":1,"ok":false,"url":"http://…","error":"…"}
 //
-// "html", when present, is the page's text, fetched by the loader: the
+// "deadlineMs" is when the answer is due, in MonotonicMs: the program may
+// have been starting for part of the time the loader waits. "html", when
+// present, is the page's text, fetched by the loader: the
 // program shows it as the document at "url" instead of requesting "url".
 namespace platform::scriptpage {
 
@@ -29,7 +31,7 @@ struct Request {
     // Further request header lines of the page request, as name and value.
     QList<std::pair<QString, QString>> headers;
     QString agent;
-    qint64 timeoutMs = 0;  // 0: no limit
+    qint64 deadlineMs = 0;  // 0: no limit
     std::optional<QString> html;
 };
 
@@ -41,6 +43,9 @@ struct Answer {
     QList<std::pair<QString, QString>> anchors;  // target, inner markup
     QString error;
 };
+
+// Milliseconds on the system's monotonic clock, the same in every process.
+qint64 MonotonicMs();
 
 QByteArray EncodeRequest(const Request& request);
 QByteArray EncodeAnswer(const Answer& answer);

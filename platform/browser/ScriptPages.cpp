@@ -55,7 +55,7 @@ QString ScriptPages::ProgramIn(const QString& programFolder) {
 qint64 ScriptPages::Load(scriptpage::Request request, Done done) {
     const qint64 id = nextId_++;
     request.id = id;
-    pending_.push_back({id, request.url, request.timeoutMs, std::move(done)});
+    pending_.push_back({id, request.url, request.deadlineMs, std::move(done)});
     if (!EnsureRunning()) {
         emit Trouble(QStringLiteral("スクリプトを実行するプログラムがありません: ") + program_,
                      request.url);
@@ -91,7 +91,7 @@ void ScriptPages::Abandon(qint64 id) {
     }
     // A page without a time-out that nobody awaits could hold the program
     // for ever.
-    if (!pending_.empty() && pending_.front().id == id && pending_.front().timeoutMs <= 0 &&
+    if (!pending_.empty() && pending_.front().id == id && pending_.front().deadlineMs <= 0 &&
         process_ != nullptr) {
         StopProgram();
         FailAll(QStringLiteral("中断しました"));
@@ -157,11 +157,13 @@ void ScriptPages::Answered(const scriptpage::Answer& answer) {
 }
 
 void ScriptPages::ArmWatch() {
-    if (pending_.empty() || pending_.front().timeoutMs <= 0) {
+    if (pending_.empty() || pending_.front().deadlineMs <= 0) {
         watch_.stop();
         return;
     }
-    watch_.start(int(std::min<qint64>(pending_.front().timeoutMs + graceMs_, INT_MAX)));
+    const qint64 left =
+        std::max<qint64>(pending_.front().deadlineMs - scriptpage::MonotonicMs(), 0);
+    watch_.start(int(std::min<qint64>(left + graceMs_, INT_MAX)));
 }
 
 void ScriptPages::Hung() {

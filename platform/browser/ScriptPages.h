@@ -41,7 +41,7 @@ class ScriptPages : public QObject {
     // Nothing more is told of the load `id`.
     void Abandon(qint64 id);
 
-    // Extra time beyond a page's own time-out before the program counts as
+    // Extra time beyond a page's deadline before the program counts as
     // hung.
     void SetGraceMs(int ms) { graceMs_ = ms; }
 
@@ -57,7 +57,7 @@ class ScriptPages : public QObject {
     struct Pending {
         qint64 id;
         QString url;
-        qint64 timeoutMs;
+        qint64 deadlineMs;
         Done done;  // empty once abandoned
     };
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 #include "platform/browser/ScriptPages.h"
@@ -89,6 +90,11 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
     requested_ = address;
     headerText_ = headerText;
     handOver_ = false;
+    // The answer is due a little before the time-out, so that a page still
+    // changing then arrives as it stands before the waiter gives up.
+    scriptDeadlineMs_ = timeoutMs_ > 0 ? scriptpage::MonotonicMs() + timeoutMs_ -
+                                             std::min<std::uint32_t>(timeoutMs_ / 10, 500)
+                                       : 0;
 
     const QUrl url(address);
     if (!IsWebAddress(url) || (runScripts_ && scripts_ == nullptr)) {
@@ -188,7 +194,7 @@ void WebBrowser::LoadWithScripts(std::uint64_t generation, const QString& addres
                                  std::optional<QString> html) {
     scriptpage::Request request;
     request.url = address;
-    request.timeoutMs = timeoutMs_;
+    request.deadlineMs = scriptDeadlineMs_;
     for (const auto& [name, value] : HeaderPairs(headerText_)) {
         if (IsRefererLine(name)) {
             // Of a page handed over, the engine makes no request.

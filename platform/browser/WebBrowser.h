@@ -81,6 +81,7 @@ class WebBrowser : public QObject {
     // page is fetched here first to be handed over.
     QString headerText_;
     qint64 scriptLoad_ = 0;
+    qint64 scriptDeadlineMs_ = 0;
     bool handOver_ = false;
     // The session cookies, kept from page to page as a browser does. Each
     // navigation gets a fresh easy handle on this share: resetting one handle

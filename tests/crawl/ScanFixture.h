@@ -87,6 +87,11 @@ inline const std::map<std::string, std::string> kSite = {
   document.body.insertAdjacentHTML('beforeend', t);
 });</script></body>)"},
     {"s2.txt", R"(<a href="../files/s2.jpg"><img src="thumbs/s2.jpg"></a>)"},
+    // A page whose scripts never stop adding links.
+    {"script-ticker.html",
+     R"(<body><a href="files/t0.jpg">t0</a><script>var n = 0; setInterval(function () {
+  n += 1; document.body.insertAdjacentHTML('beforeend', '<a href="files/t' + n + '.jpg">t</a>');
+}, 50);</script></body>)"},
     {"error-text.html", R"(<body><h1>ページを表示できません。</h1><a href="x.jpg">x</a></body>)"},
 };
 

@@ -36,4 +36,25 @@ TEST_F(ScanTest, AGalleryMadeByScriptsIsFollowedOnlyWhenItsScriptsAreRun) {
     EXPECT_EQ(Count("/site/script-gallery.html"), 2);
 }
 
+// Such a page is read as it stands just before the time-out, rather than
+// given up with it.
+TEST_F(ScanTest, APageThatNeverStopsChangingIsReadAsItStandsAtTheTimeOut) {
+    platform::ScriptPages scripts(PIKOMIKE_SCRIPTPAGE);
+    scan.SetScriptPages(&scripts);
+    Set("ticker", "SCRIPT", "1");
+    Set("CONF", "TIMEOUT", "3");
+    bool loaded = false;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString&, bool pageLoaded) { loaded = pageLoaded; });
+    // Once to have the program started; the second load is the one measured
+    // against the time-out.
+    for (int scanCount = 0; scanCount < 2; ++scanCount) {
+        scan.ScanPage("ticker", Site("script-ticker.html"));
+    }
+    EXPECT_TRUE(loaded);
+    ASSERT_GE(scan.ListView1().Count(), 3);
+    EXPECT_EQ(scan.ListView1().Text(1), Site("files/t0.jpg"));
+    EXPECT_EQ(scan.ListView1().Text(2), Site("files/t1.jpg"));
+}
+
 }  // namespace
