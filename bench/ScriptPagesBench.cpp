@@ -14,8 +14,9 @@
 // Prints every run, then the median of each figure per configuration side
 // by side: wall time, time per page, files saved and served, the peak
 // resident memory of pikomike, and the peak of the summed resident memory
-// (and proportional set size) of the script page program and all its
-// descendants (the engine's own processes), sampled from /proc every 20 ms.
+// (and proportional set size) of every process below it (the script page
+// program and the engine's own processes), sampled from /proc every 20 ms:
+// getrusage would give only the largest single child.
 // After each run it warns of any process of the run that is left.
 //
 //   bench_script_pages [--pages 50] [--kib 4] [--runs 3]
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -280,6 +282,7 @@ struct RunResult {
     int saved = 0;
     int served = 0;
     int exitCode = -1;
+    QString outputTail;  // the last lines pikomike wrote, when it failed
     Peaks peaks;
     std::vector<Leftover> leftovers;
 };
@@ -324,8 +327,8 @@ RunResult RunOnce(Site& site, Config config, int pages) {
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(folder.File("output.txt"));
     RunResult result;
     QElapsedTimer timer;
     timer.start();
@@ -345,6 +348,10 @@ RunResult RunOnce(Site& site, Config config, int pages) {
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.seconds = finished ? seconds : -1;
     result.saved = FilesUnder(folder.File("got"));
+    if (result.exitCode != 0 || !finished) {
+        const QStringList lines = QString::fromUtf8(folder.Read("output.txt")).split('\n');
+        result.outputTail = lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join('\n');
+    }
     result.served = site.filesServed;
     return result;
 }
@@ -427,7 +434,13 @@ int main(int argc, char* argv[]) {
                 run, info.name, result.seconds, result.saved, result.served,
                 MiB(result.peaks.pikomikeKiB), MiB(result.peaks.helperRssKiB),
                 MiB(result.peaks.helperPssKiB), result.peaks.helperProcesses,
-                result.exitCode == 0 ? "" : "  FAILED (exit code or time limit)");
+                result.seconds < 0 ? "  FAILED (time limit)"
+                : result.exitCode != 0
+                    ? qPrintable(QStringLiteral("  FAILED (exit code %1)").arg(result.exitCode))
+                    : "");
+            if (!result.outputTail.isEmpty()) {
+                std::printf("    its output ends:\n%s\n", qPrintable(result.outputTail));
+            }
             for (const Leftover& process : result.leftovers) {
                 std::printf("  WARNING: process left after the run: %d %s (killed)\n",
                             int(process.pid), process.comm.c_str());
@@ -441,23 +454,37 @@ int main(int argc, char* argv[]) {
             results[info.config].push_back(result);
         }
     }
-    const auto median = [&results](Config config, auto figure) {
-        std::vector<double> values;
-        for (const RunResult& result : results[config]) {
-            values.push_back(double(figure(result)));
-        }
-        return Median(values);
+    // Failed runs are left out of the medians; "-" when none is left.
+    const auto completed = [&results](Config config) {
+        std::vector<RunResult> runs;
+        std::copy_if(results[config].begin(), results[config].end(), std::back_inserter(runs),
+                     [](const RunResult& r) { return r.seconds >= 0 && r.exitCode == 0; });
+        return runs;
     };
     const auto row = [&](const QString& label, const char* format, auto figure) {
         std::printf("%-34s", qPrintable(label));
         for (const ConfigInfo& info : kConfigs) {
-            std::printf(format, median(info.config, figure));
+            std::vector<double> values;
+            for (const RunResult& result : completed(info.config)) {
+                values.push_back(double(figure(result)));
+            }
+            if (values.empty()) {
+                std::printf(" %12s", "-");
+            } else {
+                std::printf(format, Median(values));
+            }
         }
         std::printf("\n");
     };
-    std::printf("\n%-34s %12s %12s %12s\n",
-                qPrintable(QStringLiteral("median of %1 run(s)").arg(runs)), "scripts", "plain",
+    std::printf("\n%-34s %12s %12s %12s\n", "median of the completed runs", "scripts", "plain",
                 "static");
+    std::printf("%-34s", "runs completed");
+    for (const ConfigInfo& info : kConfigs) {
+        std::printf(
+            " %12s",
+            qPrintable(QStringLiteral("%1 of %2").arg(completed(info.config).size()).arg(runs)));
+    }
+    std::printf("\n");
     row("wall time, s", " %12.3f", [](const RunResult& r) { return r.seconds; });
     row("time per page, ms", " %12.1f",
         [pages](const RunResult& r) { return 1000 * r.seconds / pages; });
