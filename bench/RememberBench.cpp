@@ -79,12 +79,6 @@ RunResult RunOnce(const Setup& setup, bool remember) {
     return result;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -146,8 +140,8 @@ int main(int argc, char* argv[]) {
             (remember ? on : off).push_back(result.seconds);
         }
     }
-    const double medianOff = Median(off);
-    const double medianOn = Median(on);
+    const double medianOff = bench::Median(off);
+    const double medianOn = bench::Median(on);
     std::printf("\n%-14s %10s\n", "REMEMBER", "median s");
     std::printf("%-14s %10.3f\n", "off", medianOff);
     std::printf("%-14s %10.3f\n", "on", medianOn);

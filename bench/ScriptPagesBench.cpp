@@ -48,6 +48,7 @@
 #include "PikomikeProcess.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
+#include "ToolRuns.h"
 
 namespace {
 
@@ -356,12 +357,6 @@ RunResult RunOnce(Site& site, Config config, int pages) {
     return result;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double MiB(qint64 kib) {
     return kib / 1024.0;
 }
@@ -471,7 +466,7 @@ int main(int argc, char* argv[]) {
             if (values.empty()) {
                 std::printf(" %12s", "-");
             } else {
-                std::printf(format, Median(values));
+                std::printf(format, bench::Median(values));
             }
         }
         std::printf("\n");

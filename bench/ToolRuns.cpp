@@ -171,4 +171,10 @@ void PrintRuns(const QString& title, const std::vector<Run>& runs, qint64 expect
     std::fflush(stdout);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace bench

@@ -60,4 +60,7 @@ QString PeakMiB(const Run& run);
 // nothing noted); when some peak memory was measured, that too.
 void PrintRuns(const QString& title, const std::vector<Run>& runs, qint64 expectedBytes);
 
+// The median of `values` (not empty).
+double Median(std::vector<double> values);
+
 }  // namespace bench
