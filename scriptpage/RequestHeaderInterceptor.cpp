@@ -7,6 +7,11 @@ void RequestHeaderInterceptor::Arm(const QUrl& target,
 }
 
 void RequestHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    // Nothing is shown, so the site's icon would be fetched for nothing.
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon) {
+        info.block(true);
+        return;
+    }
     if (target_.isEmpty() ||
         info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
         info.requestUrl() != target_) {

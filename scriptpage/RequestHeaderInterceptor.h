@@ -7,8 +7,8 @@
 #include <utility>
 
 // Adds the page request's own header lines (the referer among them) to the
-// request of the one page being loaded; every other request goes out as the
-// engine makes it.
+// request of the one page being loaded, and blocks the requests for site
+// icons; every other request goes out as the engine makes it.
 class RequestHeaderInterceptor : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;

@@ -74,6 +74,8 @@ class ScriptPagesTest : public testing::Test {
                                "href=\"/写真.jpg\">写真</a>');</script></body></html>"));
             reply.set_content(page.toStdString(), "text/html");
         });
+        http.Get("/favicon.ico",
+                 [this](const httplib::Request& request, httplib::Response&) { Record(request); });
         http.Get("/hold", [this](const httplib::Request& request, httplib::Response& reply) {
             Record(request);
             held = true;
@@ -101,6 +103,11 @@ class ScriptPagesTest : public testing::Test {
         seen[request.path] = {request.get_header_value("Referer"),
                               request.get_header_value("User-Agent"),
                               request.get_header_value("USER_AGENT")};
+    }
+
+    bool Requested(const std::string& path) {
+        const std::lock_guard lock(mutex);
+        return seen.count(path) > 0;
     }
 
     Seen SeenAt(const std::string& path) {
@@ -150,6 +157,9 @@ TEST_F(ScriptPagesTest, TheAnchorsThatScriptsMakeComeInDocumentOrderOnlyWithScri
     EXPECT_EQ(browser.Document().Address(), page);
     EXPECT_TRUE(browser.Document().BodyOuterHTML().startsWith("<body>"));
     EXPECT_EQ(browser.Document().Anchors()[1].innerHTML, "written");
+
+    // Nothing is shown, so no site icon is fetched.
+    EXPECT_FALSE(Requested("/favicon.ico"));
 
     browser.SetRunScripts(false);
     ASSERT_TRUE(Load(page, page));
