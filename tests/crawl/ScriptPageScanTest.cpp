@@ -3,11 +3,22 @@
 
 namespace {
 
-// A page with SCRIPT=1 and its sub-pages are loaded with their scripts run,
-// by the script page program, with the same header text as any page.
-TEST_F(ScanTest, AGalleryMadeByScriptsIsFollowedOnlyWhenItsScriptsAreRun) {
-    platform::ScriptPages scripts(PIKOMIKE_SCRIPTPAGE);
-    scan.SetScriptPages(&scripts);
+// The scan with the script page program; a page with SCRIPT=1 and its
+// sub-pages are loaded with their scripts run, with the same header text as
+// any page.
+class ScriptScanTest : public ScanTest {
+  protected:
+    ScriptScanTest() { scan.SetScriptPages(&scripts); }
+    // The program goes before the scan: nothing of it may be left awaited.
+    ~ScriptScanTest() override {
+        scan.WebBrowser1().Stop();
+        scan.WebBrowser2().Stop();
+    }
+
+    platform::ScriptPages scripts{PIKOMIKE_SCRIPTPAGE};
+};
+
+TEST_F(ScriptScanTest, AGalleryMadeByScriptsIsFollowedOnlyWhenItsScriptsAreRun) {
     const QString page = Site("script-gallery.html");
 
     scan.ScanPage("gallery", page);
@@ -38,9 +49,7 @@ TEST_F(ScanTest, AGalleryMadeByScriptsIsFollowedOnlyWhenItsScriptsAreRun) {
 
 // Such a page is read as it stands just before the time-out, rather than
 // given up with it.
-TEST_F(ScanTest, APageThatNeverStopsChangingIsReadAsItStandsAtTheTimeOut) {
-    platform::ScriptPages scripts(PIKOMIKE_SCRIPTPAGE);
-    scan.SetScriptPages(&scripts);
+TEST_F(ScriptScanTest, APageThatNeverStopsChangingIsReadAsItStandsAtTheTimeOut) {
     Set("ticker", "SCRIPT", "1");
     Set("CONF", "TIMEOUT", "3");
     bool loaded = false;
