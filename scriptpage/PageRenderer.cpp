@@ -94,12 +94,18 @@ PageRenderer::PageRenderer(Reply reply, QObject* parent)
 }
 
 PageRenderer::~PageRenderer() {
-    // The page goes before its profile, as the engine requires.
-    delete page_;
+    // The pages go before their profile, as the engine requires; pages given
+    // up may still wait for their deletion.
+    qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
 }
 
 void PageRenderer::NewPage() {
-    delete page_;
+    if (page_ != nullptr) {
+        // Possibly from inside one of its own signals: deleted later, and
+        // heard no more.
+        disconnect(page_, nullptr, this, nullptr);
+        page_->deleteLater();
+    }
     page_ = new QuietPage(profile_, this);
     page_->setAudioMuted(true);
     connect(page_, &QWebEnginePage::loadFinished, this, &PageRenderer::LoadFinished);

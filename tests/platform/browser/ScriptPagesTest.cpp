@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <atomic>
 #include <chrono>
@@ -45,6 +47,29 @@ fetch('/list.json').then(function (r) { return r.json(); }).then(function (names
 });
 </script><!-- )" +
            padding + R"( --></body></html>)";
+}
+
+// The engine's page processes below the program `root`: its zygote processes
+// are its children, and the page processes are forked from them (and keep
+// their command line).
+QList<pid_t> PageProcessesBelow(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (entry.toInt() > 0 && stat.open(QIODevice::ReadOnly)) {
+            // pid (comm) state ppid ...: the comm may hold blanks.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            parents[entry.toInt()] = rest.size() > 1 ? rest[1].toInt() : 0;
+        }
+    }
+    QList<pid_t> pages;
+    for (const auto& [pid, parent] : parents) {
+        if (parents.count(parent) && parents[parent] == root) {
+            pages.append(pid);
+        }
+    }
+    return pages;
 }
 
 struct Seen {
@@ -221,6 +246,28 @@ TEST_F(ScriptPagesTest, AProgramKilledInThePageGivesTheErrorDocumentAndTheNextPa
     const QString page = server.Url("/page/next.html");
     ASSERT_TRUE(Load(page, page));
     EXPECT_EQ(Targets(), ScriptTargets());
+}
+
+TEST_F(ScriptPagesTest, APageProcessKilledInThePageGivesTheErrorDocumentAndTheProgramGoesOn) {
+    const QString page = server.Url("/page/first.html");
+    ASSERT_TRUE(Load(page, page));
+    const qint64 program = scripts.ProcessId();
+
+    completed.clear();
+    browser.Navigate2(server.Url("/hold"), "REFERER:" + page);
+    ASSERT_TRUE(WaitUntil([this] { return held.load(); }, 20000));
+    const QList<pid_t> pageProcesses = PageProcessesBelow(pid_t(program));
+    ASSERT_FALSE(pageProcesses.isEmpty());
+    for (const pid_t pageProcess : pageProcesses) {
+        ::kill(pageProcess, SIGKILL);
+    }
+    ASSERT_TRUE(WaitUntil([this] { return !completed.isEmpty(); }, 20000));
+    EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText));
+    released = true;
+
+    ASSERT_TRUE(Load(page, page));
+    EXPECT_EQ(Targets(), ScriptTargets());
+    EXPECT_EQ(scripts.ProcessId(), program);
 }
 
 TEST_F(ScriptPagesTest, APageThatNeverFinishesEndsAtItsTimeOutAndTheProgramGoesOn) {
