@@ -219,12 +219,11 @@ void PageRenderer::Fail(const QString& error) {
     answer.url = current_->url;
     answer.error = error;
     // A page that is still loading or running would go on into the next
-    // one's load: the next page gets a fresh one.
-    const bool loaded = stage_ == Stage::Settling;
-    Answer(std::move(answer));
-    if (!loaded) {
+    // one's load: the next request, which the answer starts, gets a fresh one.
+    if (stage_ != Stage::Settling) {
         NewPage();
     }
+    Answer(std::move(answer));
 }
 
 void PageRenderer::Answer(platform::scriptpage::Answer answer) {
