@@ -270,6 +270,29 @@ TEST_F(ScriptPagesTest, APageProcessKilledInThePageGivesTheErrorDocumentAndThePr
     EXPECT_EQ(scripts.ProcessId(), program);
 }
 
+// Pages asked for at once are loaded one after the other; one that fails
+// leaves the next a page of its own.
+TEST_F(ScriptPagesTest, PagesAskedForAtOnceAreAnsweredInTurnAlsoAfterAFailure) {
+    QList<platform::scriptpage::Answer> answers;
+    const auto request = [this](const QString& url) {
+        platform::scriptpage::Request r;
+        r.url = url;
+        r.agent = kAgent;
+        r.deadlineMs = platform::scriptpage::MonotonicMs() + 20000;
+        return r;
+    };
+    for (const QString& url :
+         {QString("http://127.0.0.1:9/refused.html"), server.Url("/page/after-failure.html")}) {
+        scripts.Load(request(url),
+                     [&](const platform::scriptpage::Answer& answer) { answers << answer; });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 2; }, 40000));
+    EXPECT_FALSE(answers[0].ok);
+    ASSERT_TRUE(answers[1].ok) << answers[1].error.toStdString();
+    EXPECT_EQ(answers[1].url, server.Url("/page/after-failure.html"));
+    EXPECT_EQ(answers[1].anchors.size(), 5);
+}
+
 TEST_F(ScriptPagesTest, APageThatNeverFinishesEndsAtItsTimeOutAndTheProgramGoesOn) {
     const QString page = server.Url("/page/first.html");
     ASSERT_TRUE(Load(page, page));
