@@ -88,7 +88,11 @@ class ScriptPagesTest : public testing::Test {
         http.Get("/page/(.+)", [this](const httplib::Request& request, httplib::Response& reply) {
             Record(request);
             const std::string name = request.matches[1];
-            reply.set_content(ScriptPage(name == "big.html" ? std::string(1600 * 1000, 'x') : ""),
+            // Just below and just above what can be handed over to the engine.
+            const std::map<std::string, std::size_t> padding = {{"large.html", 1900 * 1000},
+                                                                {"big.html", 2100 * 1000}};
+            const auto it = padding.find(name);
+            reply.set_content(ScriptPage(std::string(it == padding.end() ? 0 : it->second, 'x')),
                               "text/html");
         });
         http.Get("/sjis.html", [](const httplib::Request&, httplib::Response& reply) {
@@ -216,6 +220,8 @@ TEST_F(ScriptPagesTest, ThePageRequestCarriesTheAgentAndTheRefererAsGiven) {
         {"/page/origin.html", "http://elsewhere.example/", "http://elsewhere.example/"},
         {"/page/elsewhere.html", "http://elsewhere.example/list.html?p=2",
          "http://elsewhere.example/list.html?p=2"},
+        {"/page/large.html", "http://elsewhere.example/list.html",
+         "http://elsewhere.example/list.html"},
         {"/page/big.html", "http://elsewhere.example/list.html", "http://elsewhere.example/"},
     };
     for (const Case& c : cases) {
