@@ -48,14 +48,16 @@ Session::Session(const QString& appFolder, const QString& programName,
         };
     };
     Settings.SetFailureReport(reportTo(QStringLiteral("設定")));
+    Pages.SetFailureReport(reportTo(QStringLiteral("ページリスト")));
+    QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
+                     [this] { EnforceLogLimit(Log, Settings); });
     Scan.SetScriptPages(&ScriptPages);
+    // A page of the script page program that failed with it is told like a
+    // failed download.
     QObject::connect(&ScriptPages, &platform::ScriptPages::Trouble, &Log,
                      [this](const QString& text, const QString& address) {
                          Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
                      });
-    Pages.SetFailureReport(reportTo(QStringLiteral("ページリスト")));
-    QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
-                     [this] { EnforceLogLimit(Log, Settings); });
     Dispatcher.SetOutcomeReport(
         [this](dispatch::Outcome outcome, const QString& address, const QString& pageName) {
             if (outcome == dispatch::Outcome::Saved) {

@@ -29,9 +29,8 @@ class Session {
   public:
     // `appFolder` holds the settings, the page list and the history;
     // `programName` names the settings file, and its folder holds the script
-    // page program; `showPageSettings` opens the page
-    // settings dialog (nothing to open without windows); `clock` dates the
-    // save paths.
+    // page program; `showPageSettings` opens the page settings dialog
+    // (nothing to open without windows); `clock` dates the save paths.
     Session(
         const QString& appFolder, const QString& programName, platform::UserDialogs& dialogs,
         std::function<void()> showPageSettings = [] {},
