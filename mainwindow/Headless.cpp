@@ -1,18 +1,15 @@
 #include "mainwindow/Headless.h"
 
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 
 #include "mainwindow/InstanceLock.h"
 #include "mainwindow/Session.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/LocaleText.h"
+#include "platform/core/TerminationSignals.h"
 #include "platform/core/UserDialogs.h"
 #include "storage/FileHelpers.h"
 
@@ -41,33 +38,14 @@ class StderrDialogs : public platform::UserDialogs {
 // ticks once a minute.
 constexpr char kTestTickVariable[] = "PIKOMIKE_TEST_TICK_MS";
 
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
 // Lets SIGINT and SIGTERM end the program at once: the run in progress ends
 // where it stands (what is saved stays, the rest is dropped) and the event
-// loop ends. The handler is reset as it runs, so a second signal ends the
-// process even if the first was never looked at.
+// loop ends.
 void EndOnTermination() {
-    if (::pipe(signalPipe) != 0) {
-        return;
-    }
-    auto* notifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    platform::OnTerminationSignals([] {
         platform::BeginShutdown();
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = &OnSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace

@@ -8,40 +8,13 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <csignal>
-#include <cstdlib>
 
 #include "platform/browser/ScriptPageProtocol.h"
+#include "platform/core/TerminationSignals.h"
 #include "scriptpage/EngineEnvironment.h"
 #include "scriptpage/PageRenderer.h"
 #include "scriptpage/StdioLines.h"
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT quit the event loop, so that the engine shuts down and
-// takes its own processes with it.
-void QuitOnSignals(QCoreApplication& app) {
-    if (::pipe(signalPipe) != 0) {
-        return;
-    }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action = {};
-    action.sa_handler = &OnSignal;
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     // The end of the input tells that the starter has ended; this tells it
@@ -49,7 +22,9 @@ int main(int argc, char* argv[]) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     PrepareEngineEnvironment();
     QGuiApplication app(argc, argv);
-    QuitOnSignals(app);
+    // Ends the event loop, so that the engine shuts down and takes its own
+    // processes with it.
+    platform::OnTerminationSignals(&QCoreApplication::quit);
 
     PageRenderer renderer([](const platform::scriptpage::Answer& answer) {
         StdioLines::Write(platform::scriptpage::EncodeAnswer(answer));
