@@ -20,8 +20,8 @@
 //
 // "deadlineMs" is when the answer is due, in MonotonicMs: the program may
 // have been starting for part of the time the loader waits. "html", when
-// present, is the page's text, fetched by the loader: the
-// program shows it as the document at "url" instead of requesting "url".
+// present, is the page's text, fetched by the loader: the program shows it
+// as the document at "url" instead of requesting "url".
 namespace platform::scriptpage {
 
 struct Request {

@@ -17,8 +17,8 @@ namespace platform {
 // run, and started again after it ended. It loads one page at a time, in the
 // order asked.
 //
-// A program that gives no answer within a page's time-out and a short grace
-// is killed; one that ends or is killed fails the pages it held, and the
+// A program that gives no answer by a page's deadline and a short grace is
+// killed; one that ends or is killed fails the pages it held, and the
 // next page starts it again. Each such event, and a program that is missing,
 // is told by Trouble. When this object goes, the program is ended and waited
 // for, so that none of its processes outlives the run.
