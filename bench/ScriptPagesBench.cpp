@@ -20,7 +20,6 @@
 // After each run it warns of any process of the run that is left.
 //
 //   bench_script_pages [--pages 50] [--kib 4] [--runs 3]
-#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -46,6 +45,7 @@
 #include <vector>
 
 #include "PikomikeProcess.h"
+#include "ProcessTable.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "ToolRuns.h"
@@ -110,64 +110,6 @@ std::string StaticPage(int page) {
             "<a href=\"/files/" + FileName(page, link) + "\">" + FileName(page, link) + "</a>\n";
     }
     return html + "</body></html>\n";
-}
-
-struct ProcessInfo {
-    pid_t ppid = 0;
-    std::string comm;
-    char state = '?';
-};
-
-// Every process on the machine by id, from /proc/<pid>/stat.
-std::map<pid_t, ProcessInfo> AllProcesses() {
-    std::map<pid_t, ProcessInfo> processes;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return processes;
-    }
-    while (const dirent* entry = ::readdir(proc)) {
-        const pid_t pid = pid_t(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;  // gone meanwhile
-        }
-        // "pid (comm) state ppid ..."; the command may hold spaces and
-        // parentheses, so it ends at the last ')'.
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open) {
-            continue;
-        }
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 2) {
-            continue;
-        }
-        processes[pid] = {pid_t(fields[1].toInt()),
-                          line.mid(open + 1, close - open - 1).toStdString(),
-                          fields[0].isEmpty() ? '?' : fields[0][0]};
-    }
-    ::closedir(proc);
-    return processes;
-}
-
-// `root` and every process below it.
-std::vector<pid_t> Tree(const std::map<pid_t, ProcessInfo>& processes, pid_t root) {
-    std::multimap<pid_t, pid_t> children;
-    for (const auto& [pid, info] : processes) {
-        children.emplace(info.ppid, pid);
-    }
-    std::vector<pid_t> tree{root};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        const auto [begin, end] = children.equal_range(tree[i]);
-        for (auto it = begin; it != end; ++it) {
-            tree.push_back(it->second);
-        }
-    }
-    return tree;
 }
 
 // A "Name:   value kB" field of a /proc file, in KiB; 0 when absent.
@@ -324,10 +266,7 @@ RunResult RunOnce(Site& site, Config config, int pages) {
     QProcess process;
     process.setProgram(PIKOMIKE_EXECUTABLE);
     process.setArguments({"--once", "--folder", folder.Path()});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(EnvironmentWithoutDisplay());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(folder.File("output.txt"));
     RunResult result;

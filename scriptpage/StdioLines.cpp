@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/browser/ScriptPageProtocol.h"
+
 StdioLines::StdioLines(QObject* parent)
     : QObject(parent), notifier_(STDIN_FILENO, QSocketNotifier::Read) {
     connect(&notifier_, &QSocketNotifier::activated, this, &StdioLines::ReadAvailable);
@@ -22,11 +24,9 @@ void StdioLines::ReadAvailable() {
         return;
     }
     buffer_.append(chunk, got);
-    qsizetype start = 0;
-    for (qsizetype end; (end = buffer_.indexOf('\n', start)) >= 0; start = end + 1) {
-        emit LineRead(buffer_.mid(start, end - start));
+    for (const QByteArray& line : platform::scriptpage::TakeLines(buffer_)) {
+        emit LineRead(line);
     }
-    buffer_.remove(0, start);
 }
 
 void StdioLines::Write(const QByteArray& line) {

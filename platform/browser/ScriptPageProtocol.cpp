@@ -82,6 +82,16 @@ QByteArray EncodeAnswer(const Answer& answer) {
     return Line(object);
 }
 
+QList<QByteArray> TakeLines(QByteArray& buffer) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype end; (end = buffer.indexOf('\n', start)) >= 0; start = end + 1) {
+        lines.append(buffer.mid(start, end - start));
+    }
+    buffer.remove(0, start);
+    return lines;
+}
+
 std::optional<Request> DecodeRequest(const QByteArray& line) {
     const std::optional<QJsonObject> object = ObjectOf(line);
     if (!object || !object->value("url").isString()) {

@@ -50,6 +50,10 @@ qint64 MonotonicMs();
 QByteArray EncodeRequest(const Request& request);
 QByteArray EncodeAnswer(const Answer& answer);
 
+// The whole lines at the start of `buffer`, without their LF, taken out of
+// it; what follows the last LF stays for the next read.
+QList<QByteArray> TakeLines(QByteArray& buffer);
+
 // Nothing for a line that is not a message of its kind.
 std::optional<Request> DecodeRequest(const QByteArray& line);
 std::optional<Answer> DecodeAnswer(const QByteArray& line);

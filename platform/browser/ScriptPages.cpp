@@ -122,17 +122,14 @@ bool ScriptPages::EnsureRunning() {
 
 void ScriptPages::ReadAnswers() {
     buffer_.append(process_->readAllStandardOutput());
-    qsizetype start = 0;
-    for (qsizetype end; (end = buffer_.indexOf('\n', start)) >= 0; start = end + 1) {
-        const auto answer = scriptpage::DecodeAnswer(buffer_.mid(start, end - start));
-        if (answer) {
+    for (const QByteArray& line : scriptpage::TakeLines(buffer_)) {
+        if (const auto answer = scriptpage::DecodeAnswer(line)) {
             Answered(*answer);
         }
         if (process_ == nullptr) {
             return;  // stopped by what the answer led to
         }
     }
-    buffer_.remove(0, start);
     if (buffer_.size() > kMaxAnswerBytes) {
         Report(
             QStringLiteral("スクリプトを実行するプログラムの応答が大きすぎるため終了させました"));

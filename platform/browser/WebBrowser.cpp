@@ -90,11 +90,6 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
     requested_ = address;
     headerText_ = headerText;
     handOver_ = false;
-    // The answer is due a little before the time-out, so that a page still
-    // changing then arrives as it stands before the waiter gives up.
-    scriptDeadlineMs_ = timeoutMs_ > 0 ? scriptpage::MonotonicMs() + timeoutMs_ -
-                                             std::min<std::uint32_t>(timeoutMs_ / 10, 500)
-                                       : 0;
 
     const QUrl url(address);
     if (!IsWebAddress(url) || (runScripts_ && scripts_ == nullptr)) {
@@ -102,6 +97,11 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
         return;
     }
     if (runScripts_) {
+        // The answer is due a little before the time-out, so that a page
+        // still changing then arrives as it stands before the waiter gives up.
+        scriptDeadlineMs_ = timeoutMs_ > 0 ? scriptpage::MonotonicMs() + timeoutMs_ -
+                                                 std::min<std::uint32_t>(timeoutMs_ / 10, 500)
+                                           : 0;
         handOver_ = !EngineSendsReferer(url, RefererOf(headerText));
         if (!handOver_) {
             LoadWithScripts(generation, address, std::nullopt);
@@ -201,11 +201,9 @@ void WebBrowser::LoadWithScripts(std::uint64_t generation, const QString& addres
             request.referer = EngineSendsReferer(QUrl(requested_), value) ? value : OriginOf(value);
             continue;
         }
-        if (name.compare(QLatin1String("USER_AGENT"), Qt::CaseInsensitive) == 0) {
-            request.agent = value;
-        }
         request.headers.append({name, value});
     }
+    request.agent = QString::fromUtf8(ParseHeaderText(headerText_).agent);
     request.html = std::move(html);
     scriptLoad_ =
         scripts_->Load(std::move(request), [this, generation](const scriptpage::Answer& answer) {

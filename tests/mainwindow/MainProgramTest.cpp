@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GalleryFolder.h"
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -91,11 +92,7 @@ class TrayNoticeTest : public testing::Test {
                 response.set_content("body of " + std::string(request.matches[1]), "image/jpeg");
             });
         server.Start();
-        folder.Write("config.txt", "Gallery\r\n");
-        folder.Write("pikomike.ini",
-                     "[CONF]\r\nTIMEOUT=10\r\n[Default]\r\nSavePath=%App%\\saved\\"
-                     "\r\n[Gallery]\r\nURL=" +
-                         server.Url("/page.html").toUtf8() + "\r\nINTERVAL=1\r\n");
+        WriteGalleryFolder(folder, server.Url("/page.html"));
     }
 
     void List(const std::vector<std::string>& names) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "GalleryFolder.h"
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -31,11 +32,7 @@ class PassSummaryTest : public testing::Test {
             r.set_content("body", "image/jpeg");
         });
         server.Start();
-        folder.Write("config.txt", "Gallery\r\n");
-        folder.Write("pikomike.ini",
-                     "[CONF]\r\nTIMEOUT=10\r\n[Default]\r\nSavePath=%App%\\saved\\"
-                     "\r\n[Gallery]\r\nURL=" +
-                         server.Url("/page.html").toUtf8() + "\r\nINTERVAL=1\r\n");
+        WriteGalleryFolder(folder, server.Url("/page.html"));
         session.LoadStartupSettings();
         QObject::connect(&session.Summary, &mainwindow::PassSummary::Ended,
                          [this](const PassTally& tally) { told.push_back(tally); });

@@ -78,9 +78,7 @@ fetch('list.txt').then(function (r) { return r.text(); }).then(function (t) {
     }
 
     void Start(QProcess& process, const QString& mode) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment environment = EnvironmentWithoutDisplay();
         environment.insert(kMarkVariable, mark);
         process.setProcessEnvironment(environment);
         process.setProgram(PIKOMIKE_EXECUTABLE);

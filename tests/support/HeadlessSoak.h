@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "PikomikeProcess.h"
 #include "TestHttpServer.h"
 #include "storage/PageList.h"
 #include "storage/SettingsFile.h"
@@ -137,9 +138,7 @@ class HeadlessSoak {
         process.setArguments({"--headless", "--folder", options_.folder});
         process.setStandardOutputFile(QDir(options_.folder).filePath("stdout.txt"));
         process.setStandardErrorFile(QDir(options_.folder).filePath("stderr.txt"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment environment = EnvironmentWithoutDisplay();
         environment.insert("PIKOMIKE_TEST_TICK_MS", QString::number(options_.tickMs));
         process.setProcessEnvironment(environment);
 

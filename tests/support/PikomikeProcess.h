@@ -41,6 +41,15 @@ inline void RegisterPage(const TempFolder& folder, const QString& name, const QS
     settings.WriteIni(name, "INTERVAL", interval);
 }
 
+// This process's environment without a display: the program needs none, and
+// none is to be used.
+inline QProcessEnvironment EnvironmentWithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    return environment;
+}
+
 // Runs the program to its end (60 s at most).
 inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& options = {}) {
     QProcess process;
@@ -62,10 +71,7 @@ inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& 
         });
     }
     process.setArguments(arguments);
-    // No display is needed; make sure none is used.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment environment = EnvironmentWithoutDisplay();
     if (!options.tickMs.isEmpty()) {
         environment.insert("PIKOMIKE_TEST_TICK_MS", options.tickMs);
     }

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDir>
-#include <QFile>
 #include <QStringEncoder>
 #include <atomic>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ProcessTable.h"
 #include "QStringPrinter.h"
 #include "TestHttpServer.h"
 #include "platform/browser/WebBrowser.h"
@@ -53,19 +52,11 @@ fetch('/list.json').then(function (r) { return r.json(); }).then(function (names
 // are its children, and the page processes are forked from them (and keep
 // their command line).
 QList<pid_t> PageProcessesBelow(pid_t root) {
-    std::map<pid_t, pid_t> parents;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (entry.toInt() > 0 && stat.open(QIODevice::ReadOnly)) {
-            // pid (comm) state ppid ...: the comm may hold blanks.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            parents[entry.toInt()] = rest.size() > 1 ? rest[1].toInt() : 0;
-        }
-    }
+    const std::map<pid_t, ProcessInfo> processes = AllProcesses();
     QList<pid_t> pages;
-    for (const auto& [pid, parent] : parents) {
-        if (parents.count(parent) && parents[parent] == root) {
+    for (const auto& [pid, info] : processes) {
+        const auto parent = processes.find(info.ppid);
+        if (parent != processes.end() && parent->second.ppid == root) {
             pages.append(pid);
         }
     }
