@@ -9,6 +9,7 @@
 
 #include "platform/core/LocaleText.h"
 #include "storage/AppFolder.h"
+#include "storage/FileHelpers.h"
 #include "storage/TextLines.h"
 
 namespace crawl {
@@ -155,20 +156,8 @@ bool DownloadHistory::Remember(const QString& address, QString* error) {
     }
     // O_APPEND puts each write at the end as it is then, so a line written by
     // another program meanwhile is not overwritten.
-    qsizetype written = 0;
-    QString reason;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-            break;
-        }
-        written += n;
-    }
+    const int failure = storage::WriteAll(fd, bytes.constData(), std::size_t(bytes.size()));
+    QString reason = failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : QString();
     const std::optional<storage::FileIdentity> after = storage::IdentityOf(fd);
     if (::close(fd) != 0 && reason.isEmpty()) {
         reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -44,6 +44,20 @@ void ReplaceAll(QString& text, const QString& find, const QString& replacement) 
     }
 }
 
+int WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : ENOSPC;
+        }
+        written += std::size_t(n);
+    }
+    return 0;
+}
+
 ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
     // Only an open that says "no such file" means missing. Asking first
     // whether the file exists would race with another program renaming a new
@@ -133,13 +147,8 @@ class Replacement {
     Replacement& operator=(const Replacement&) = delete;
 
     void Write(const char* data, std::size_t size) {
-        for (std::size_t written = 0; written < size && failure_ == 0;) {
-            const ssize_t n = ::write(fd_, data + written, size - written);
-            if (n < 0 && errno != EINTR) {
-                failure_ = errno;
-            } else if (n > 0) {
-                written += std::size_t(n);
-            }
+        if (failure_ == 0) {
+            failure_ = WriteAll(fd_, data, size);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 #include "storage/FileIdentity.h"
@@ -16,6 +17,11 @@ bool FileExists(const QString& path);
 // Replaces, in place, every occurrence of `find` (exact, left to right, without
 // overlap) by `replacement`. An empty `find` changes nothing.
 void ReplaceAll(QString& text, const QString& find, const QString& replacement);
+
+// Writes all `size` bytes to `fd`, again after an interrupted or partial
+// write: 0, or the errno of the write that failed (ENOSPC for one that
+// wrote nothing).
+int WriteAll(int fd, const char* data, std::size_t size);
 
 enum class ReadResult { Read, Missing, Failed };
 
