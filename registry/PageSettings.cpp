@@ -18,6 +18,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kScriptKey = QStringLiteral("SCRIPT");
 const QString kScriptOn = QStringLiteral("1");
 const QString kDuplicateName = QStringLiteral("既に登録されている名前と同一です");
+// Sections of the settings file match without regard to letter case, so two
+// such names would share one section.
+const QString kSameNameInOtherCase = QStringLiteral(
+    "既に登録されている名前「%1」と大文字・小文字しか違わないため登録できません"
+    "（設定が同じ所に保存されてしまいます）");
 const QString kUnfitName = QStringLiteral(
     "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
     "以外の名前にしてください");
@@ -105,8 +110,10 @@ void PageSettings::Command2_Click() {
             return;
         }
     }
-    settings_.DeleteIniSection(name);
-    if (IsDeletableAddressSection(address, position)) {
+    if (!IsSectionOfAnotherPage(name, position)) {
+        settings_.DeleteIniSection(name);
+    }
+    if (IsWebAddress(address) && !IsSectionOfAnotherPage(address, position)) {
         settings_.DeleteIniSection(address);
     }
     list1_.removeAt(position);
@@ -288,20 +295,18 @@ void PageSettings::StoreReferer() {
     }
 }
 
-// Delete removes the page's address section only when a web address names
-// it: an address stored by an older version, such as "conf", names a fixed
-// section, and a section that names another listed page holds that page's
-// keys. Section names match without regard to letter case.
-bool PageSettings::IsDeletableAddressSection(const QString& address, int position) const {
-    if (!IsWebAddress(address)) {
-        return false;
-    }
+// Delete keeps a section that names another listed page, since it holds
+// that page's keys: section names match without regard to letter case, and
+// a list stored by an older version may hold "gallery" beside "Gallery". It
+// removes the page's address section only when a web address names it: an
+// address stored by an older version, such as "conf", names a fixed section.
+bool PageSettings::IsSectionOfAnotherPage(const QString& section, int position) const {
     for (int row = 0; row < list1_.size(); ++row) {
-        if (row != position && list1_.at(row).compare(address, Qt::CaseInsensitive) == 0) {
-            return false;
+        if (row != position && list1_.at(row).compare(section, Qt::CaseInsensitive) == 0) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 // Choosing an entry, by the user or by the code, raises the list's click
@@ -335,7 +340,7 @@ void PageSettings::NewOrRename() {
             SetField(fields.txtName, QString());
         }
     } else if (name != oldName_) {
-        if (AcceptName(name)) {
+        if (AcceptName(name, oldName_)) {
             Rename(name);
         } else {
             SetField(fields.txtName, oldName_);
@@ -357,13 +362,21 @@ void PageSettings::Rename(const QString& name) {
     }
 }
 
-bool PageSettings::AcceptName(const QString& name) {
+// `renamed` is the name of the page being renamed, whose entries take the
+// new name and so are no other page's.
+bool PageSettings::AcceptName(const QString& name, const QString& renamed) {
     if (name.isEmpty()) {
         return false;
     }
     if (list1_.contains(name)) {
         dialogs_.ShowMessage(kDuplicateName);
         return false;
+    }
+    for (const QString& entry : list1_) {
+        if (entry != renamed && entry.compare(name, Qt::CaseInsensitive) == 0) {
+            dialogs_.ShowMessage(kSameNameInOtherCase.arg(entry));
+            return false;
+        }
     }
     if (!IsFitPageName(name)) {
         dialogs_.ShowMessage(kUnfitName);

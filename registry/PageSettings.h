@@ -122,8 +122,9 @@ class PageSettings {
     // Registers `name` in the list (not yet in the page list file), shows
     // the default interval and chooses the new entry, which saves the fields
     // under the new name. False, with nothing changed, for an empty name, a
-    // name already listed ("既に登録されている名前と同一です") or a name
-    // unfit for a page (IsFitPageName).
+    // name already listed ("既に登録されている名前と同一です"), one that
+    // differs from a listed name only in letter case (both would share one
+    // settings section) or a name unfit for a page (IsFitPageName).
     bool AddPageName(const QString& name);
     // Stores the shown page: its address (unless refused), interval (see
     // above) and check box ("1" or "0") in its name section, its referer in
@@ -143,14 +144,14 @@ class PageSettings {
     void ShowSelected();
     void NewOrRename();
     void Rename(const QString& name);
-    bool AcceptName(const QString& name);
+    bool AcceptName(const QString& name, const QString& renamed = {});
     void SetField(QString& field, const QString& text);
     void SetField(bool& field, bool state);
     void Store(const QString& section, const QString& key, const QString& value);
     bool AcceptAddress();
     QString IntervalToStore();
     void StoreReferer();
-    bool IsDeletableAddressSection(const QString& address, int position) const;
+    bool IsSectionOfAnotherPage(const QString& section, int position) const;
     void ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches);
     void Import(const platform::BrowserWindow& window);
 

@@ -20,6 +20,12 @@ using registry::Control;
 using registry::PageSettings;
 
 inline const QString kDuplicate = QStringLiteral("既に登録されている名前と同一です");
+inline QString SameNameInOtherCase(const QString& listed) {
+    return QStringLiteral(
+               "既に登録されている名前「%1」と大文字・小文字しか違わないため登録できません"
+               "（設定が同じ所に保存されてしまいます）")
+        .arg(listed);
+}
 inline const QString kUnfit = QStringLiteral(
     "この名前は登録できません。4文字以上で、CONF・CONNECTION・NO・LOG・Default "
     "以外の名前にしてください");

@@ -118,6 +118,62 @@ TEST(PageSettings, ADuplicateOrUnfitNewNameIsRefusedAndStoresNothing) {
     }
 }
 
+// Sections match without regard to letter case: "gallery" beside "Gallery"
+// would share, overwrite and delete one another's settings.
+TEST(PageSettings, ANameThatDiffersFromAListedOneOnlyInLetterCaseIsRefused) {
+    const QString expected = SameNameInOtherCase("Gallery");
+    for (const QString& name : {QStringLiteral("gallery"), QStringLiteral("GALLERY")}) {
+        Dialog d;
+        d.Register("Gallery", "http://gallery.example/");
+        d.Register("Other", "http://other.example/");
+        d.logic.Form_Load();
+        d.Press(&PageSettings::Command1_Click);
+        const QByteArray before = d.Files();
+        d.Type(Control::txtName, name);
+        d.Type(Control::txtAdd, "http://new.example/");
+        d.Press(&PageSettings::Command3_Click);
+        EXPECT_EQ(d.dialogs.messages, QStringList{expected}) << "new page " << name.toStdString();
+        EXPECT_EQ(d.Files(), before) << name.toStdString();
+
+        d.dialogs.messages.clear();
+        d.logic.Form_Load();
+        d.Choose(1);
+        const QByteArray shown = d.Files();
+        d.Type(Control::txtName, name);
+        d.window.MoveFocus(Control::txtAdd);
+        EXPECT_EQ(d.dialogs.messages, QStringList{expected}) << "rename " << name.toStdString();
+        EXPECT_EQ(d.logic.fields.txtName, "Other");
+        EXPECT_EQ(d.Files(), shown) << name.toStdString();
+        EXPECT_EQ(d.Ini("Gallery", "URL"), "http://gallery.example/");
+    }
+}
+
+TEST(PageSettings, APageMayBeRenamedToItsOwnNameInOtherLetterCase) {
+    Dialog d;
+    d.Register("gallery", "http://gallery.example/");
+    d.logic.Form_Load();
+    d.Type(Control::txtName, "Gallery");
+    d.window.MoveFocus(Control::txtAdd);
+    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+    EXPECT_EQ(d.Lines(), QStringList{"Gallery"});
+    EXPECT_TRUE(d.folder.Read("pikomike.ini").contains("[Gallery]"));
+    EXPECT_EQ(d.Ini("Gallery", "URL"), "http://gallery.example/");
+}
+
+// A list from before such names were refused: deleting one of the two keeps
+// the section that the other reads.
+TEST(PageSettings, DeletingOneOfTwoNamesInOtherLetterCaseKeepsTheSectionTheOtherReads) {
+    Dialog d;
+    d.Register("Gallery", "http://gallery.example/");
+    d.pages.AccessPageList({}, {}, "NEW", "gallery");
+    d.logic.Form_Load();
+    d.Choose(1);
+    d.Press(&PageSettings::Command2_Click);
+    EXPECT_EQ(d.Lines(), QStringList{"Gallery"});
+    EXPECT_EQ(d.Ini("Gallery", "URL"), "http://gallery.example/");
+    EXPECT_EQ(d.Ini("Gallery", "INTERVAL"), "20");
+}
+
 TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
     Dialog d;
     d.Register("Pics", "http://pics.example/", "http://ref.example/");
