@@ -138,8 +138,8 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& referer,
     // Asked before the record begins: it may read the settings, and so yield.
     const QStringList ownFiles = ownFiles_ ? ownFiles_() : QStringList();
     const SaveResult saved = SaveDownload(address, referer, body, path, ownFiles, unmarkedSaves_);
-    const QString failure = QStringLiteral("保存できませんでした: ") + saved.path + "（" +
-                            saved.error + "）";
+    const QString failure =
+        QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error + "）";
     // Not retried: the same body would be refused again.
     if (saved.ownFile) {
         log_.Append(QStringLiteral("NG") + kTab + address + kTab + failure + kTab + "Out");

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/core/RowList.h"
 #include "dispatch/SavePath.h"
+#include "platform/core/RowList.h"
 #include "platform/net/BodyFile.h"
 
 namespace storage {

@@ -46,7 +46,7 @@ class TransferEngine : public QObject {
         std::vector<qint16> SlotStatus;  // 0 free, 1 in use, 2 held
         std::vector<platform::BodyFile> SlotData;
         std::vector<QString> SlotHead;
-        std::vector<QString> SlotReferer;  // the referer its request carried
+        std::vector<QString> SlotReferer;      // the referer its request carried
         std::vector<std::uint32_t> StartTick;  // 0: not being timed
         std::vector<std::uint32_t> EndTick;
         std::vector<qint32> ElapsedMs;

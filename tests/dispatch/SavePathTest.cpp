@@ -29,9 +29,9 @@ dispatch::SaveResult Save(const TempFolder& folder, const QString& address,
                           const platform::BodyFile& body, const QString& title,
                           const QString& savePathTemplate) {
     dispatch::UnmarkedSaves unmarked;
-    return SaveDownload(
-        address, {}, body,
-        dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow), {}, unmarked);
+    return SaveDownload(address, {}, body,
+                        dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow),
+                        {}, unmarked);
 }
 
 }  // namespace
@@ -85,15 +85,15 @@ TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
 TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {
     TempFolder folder;
     const QByteArray body("\x00\x01binary\r\n\xff", 11);
-    auto saved = Save(folder, "http://a/p/a.jpg", Part(folder, body), "Pics",
-                      "%App%\\%Title%\\%Year%\\");
+    auto saved =
+        Save(folder, "http://a/p/a.jpg", Part(folder, body), "Pics", "%App%\\%Title%\\%Year%\\");
     ASSERT_TRUE(saved.saved) << saved.error.toStdString();
     EXPECT_EQ(saved.path, folder.Path() + "Pics/2026/a.jpg");
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), body);
 
     // A shorter body over a longer file leaves none of the old bytes.
-    saved = Save(folder, "http://a/p/a.jpg", Part(folder, "new"), "Pics",
-                 "%App%\\%Title%\\%Year%\\");
+    saved =
+        Save(folder, "http://a/p/a.jpg", Part(folder, "new"), "Pics", "%App%\\%Title%\\%Year%\\");
     EXPECT_TRUE(saved.saved);
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), "new");
 
