@@ -120,26 +120,35 @@ void Dispatcher::HandleFinished() {
         log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab);
         HandleFailure(address, title);
     } else {
-        log_.Append(QStringLiteral("ok") + kTab);
-        HandleSuccess(trimmed, header, title, body);
+        HandleSuccess(trimmed, engine_.TGref, header, title, body);
     }
     log_.Append(FormatDuration(engine_.Ttime) + "(ms)" + kTab + address + kCrLf);
 }
 
-void Dispatcher::HandleSuccess(const QString& address, const QString& header, const QString& title,
+void Dispatcher::HandleSuccess(const QString& address, const QString& referer,
+                               const QString& header, const QString& title,
                                const platform::BodyFile& body) {
     const QString status = header.mid(5, 7);
     if (!IsStatus200(header)) {
-        log_.Append(address + kTab + "Size=" + status);
+        log_.Append(QStringLiteral("ok") + kTab + address + kTab + "Size=" + status);
         Report(Outcome::Failed, address, title);
         return;
     }
-    log_.Append(QStringLiteral("ok") + kTab);
-    const SaveResult saved =
-        SaveDownload(address, body, title, SavePathTemplate, appFolder_, clock_());
+    const QString path = SavePathOf(address, title, SavePathTemplate, appFolder_, clock_());
+    // Asked before the record begins: it may read the settings, and so yield.
+    const QStringList ownFiles = ownFiles_ ? ownFiles_() : QStringList();
+    const SaveResult saved = SaveDownload(address, referer, body, path, ownFiles, unmarkedSaves_);
+    const QString failure =
+        QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error + "）";
+    // Not retried: the same body would be refused again.
+    if (saved.ownFile) {
+        log_.Append(QStringLiteral("NG") + kTab + address + kTab + failure + kTab + "Out");
+        Report(Outcome::GivenUp, address, title);
+        return;
+    }
+    log_.Append(QStringLiteral("ok") + kTab + "ok" + kTab);
     if (!saved.saved) {
-        log_.Append(QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error +
-                    "）" + kTab);
+        log_.Append(failure + kTab);
     }
     Report(saved.saved ? Outcome::Saved : Outcome::Failed, address, title);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dispatch/SavePath.h"
 #include "platform/core/RowList.h"
 #include "platform/net/BodyFile.h"
 
@@ -63,6 +64,13 @@ class Dispatcher {
         std::function<void(Outcome, const QString& address, const QString& pageName)>;
     void SetOutcomeReport(OutcomeReport report) { report_ = std::move(report); }
 
+    // The program's own files, which no download may take the place of (see
+    // dispatch::IsOwnFile), asked for at every save so that it can read the
+    // settings. A save there is refused and given up: "NG", the address,
+    // the failed-save text with its reason, then "Out".
+    using OwnFiles = std::function<QStringList()>;
+    void SetOwnFiles(OwnFiles ownFiles) { ownFiles_ = std::move(ownFiles); }
+
     // Addresses that failed since the program started, with the number of
     // retries still allowed.
     platform::RowList& TryList() { return tryList_; }
@@ -74,8 +82,8 @@ class Dispatcher {
     // Whether any was placed.
     bool FillFreeSlots(QString& held, QString& heldTitle);
     void HandleFinished();
-    void HandleSuccess(const QString& address, const QString& header, const QString& title,
-                       const platform::BodyFile& body);
+    void HandleSuccess(const QString& address, const QString& referer, const QString& header,
+                       const QString& title, const platform::BodyFile& body);
     void HandleFailure(const QString& address, const QString& title);
     void Report(Outcome outcome, const QString& address, const QString& title);
     void Queue(const QString& address, const QString& title);
@@ -94,6 +102,8 @@ class Dispatcher {
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
     OutcomeReport report_;
+    OwnFiles ownFiles_;
+    UnmarkedSaves unmarkedSaves_;
     bool running_ = false;
 };
 

@@ -1,9 +1,15 @@
 #include "dispatch/SavePath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include "dispatch/OwnFiles.h"
 #include "storage/FileHelpers.h"
+#include "storage/FileOrigin.h"
 
 namespace dispatch {
 
@@ -21,6 +27,45 @@ QString SafeTitle(QString title) {
         title = QStringLiteral("_");
     }
     return title;
+}
+
+// Beyond this many files of one name the save fails rather than looking on.
+constexpr int kMostNumbers = 9999;
+
+// `path` with " (number)" before its file name's last extension; `path`
+// itself for 1.
+QString Numbered(const QString& path, int number) {
+    if (number == 1) {
+        return path;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.lastIndexOf('.');
+    const qsizetype cut = dot > slash + 1 ? dot : path.size();
+    return path.left(cut) + QStringLiteral(" (%1)").arg(number) + path.mid(cut);
+}
+
+enum class Place {
+    Free,   // no file there
+    Own,    // the file came from the address being saved
+    Taken,  // a file to keep
+};
+
+Place PlaceFor(const QString& path, const QString& address, const UnmarkedSaves& unmarked) {
+    QByteArray origin;
+    const storage::OriginRead read = storage::ReadOrigin(path, origin);
+    if (read == storage::OriginRead::Missing) {
+        return Place::Free;
+    }
+    if (read == storage::OriginRead::Found) {
+        return origin == address.toUtf8() ? Place::Own : Place::Taken;
+    }
+    if (const auto it = unmarked.constFind(QDir::cleanPath(path)); it != unmarked.cend()) {
+        return *it == address ? Place::Own : Place::Taken;
+    }
+    // Where no file can carry its address, one the program has not saved
+    // since it started is replaced, as any file there always was; where
+    // files can, one without an address was not saved from this one.
+    return read == storage::OriginRead::Unsupported ? Place::Own : Place::Taken;
 }
 
 }  // namespace
@@ -60,28 +105,80 @@ QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& a
     return path;
 }
 
-SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
-                        const QString& title, const QString& savePathTemplate,
-                        const QString& appFolder, const QDateTime& now) {
+QString SavePathOf(const QString& address, const QString& title, const QString& savePathTemplate,
+                   const QString& appFolder, const QDateTime& now) {
+    return ExpandSavePathTemplate(savePathTemplate, appFolder, title, now) +
+           FileNameFromAddress(address);
+}
+
+SaveResult SaveDownload(const QString& address, const QString& referer,
+                        const platform::BodyFile& body, const QString& path,
+                        const QStringList& ownFiles, UnmarkedSaves& unmarked) {
     SaveResult result;
-    result.path = ExpandSavePathTemplate(savePathTemplate, appFolder, title, now) +
-                  FileNameFromAddress(address);
-    // The folder is looked at only when the move fails, so a save into an
-    // existing folder costs no more than the move.
-    result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
-    if (!result.saved) {
-        const QString folder = QFileInfo(result.path).path();
-        if (QFileInfo(folder).isDir()) {
-            return result;
-        }
-        if (!QDir().mkpath(folder)) {
-            result.error = QStringLiteral("フォルダを作れません");
-            return result;
-        }
-        result.saved = storage::MoveFileInto(body.Path(), result.path, &result.error);
+    result.path = path;
+    if (IsOwnFile(path, ownFiles)) {
+        result.ownFile = true;
+        result.error = QStringLiteral("ぴこみけ自身のファイルなので保存しません");
+        return result;
     }
-    if (result.saved) {
-        body.Moved();
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        result.error = QStringLiteral("フォルダを作れません");
+        return result;
+    }
+    QString source = body.Path();
+    // A body on another file system is first copied beside its target, so
+    // that taking a free name is one rename that cannot replace a file.
+    QString staged;
+    for (int number = 1; number <= kMostNumbers && !result.saved;) {
+        const QString candidate = Numbered(path, number);
+        const Place place = number > 1 && IsOwnFile(candidate, ownFiles)
+                                ? Place::Taken
+                                : PlaceFor(candidate, address, unmarked);
+        if (place == Place::Taken) {
+            ++number;
+            continue;
+        }
+        result.path = candidate;
+        if (place == Place::Own) {
+            result.saved = storage::MoveFileInto(source, candidate, &result.error);
+            break;
+        }
+        const int failure = storage::RenameWithoutReplacing(source, candidate);
+        if (failure == EEXIST) {
+            continue;  // a file came meanwhile: it is looked at again
+        }
+        if (failure == EXDEV && staged.isEmpty()) {
+            staged = folder + "/." + QFileInfo(path).fileName() + ".saving";
+            if (!storage::MoveFileInto(source, staged, &result.error)) {
+                staged.clear();
+                break;
+            }
+            body.Moved();
+            source = staged;
+            continue;
+        }
+        result.saved = failure == 0;
+        if (!result.saved) {
+            result.error = QString::fromLocal8Bit(std::strerror(failure));
+            break;
+        }
+    }
+    if (!result.saved) {
+        if (!staged.isEmpty()) {
+            QFile::remove(staged);
+        }
+        if (result.error.isEmpty()) {
+            result.error = QStringLiteral("同じ名前のファイルが多すぎます");
+        }
+        return result;
+    }
+    body.Moved();
+    const QString key = QDir::cleanPath(result.path);
+    if (storage::WriteOrigin(result.path, address, referer) == 0) {
+        unmarked.remove(key);
+    } else {
+        unmarked.insert(key, address);
     }
     return result;
 }

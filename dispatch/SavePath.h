@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include "platform/net/BodyFile.h"
 
@@ -21,20 +23,36 @@ QString FileNameFromAddress(const QString& address);
 QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& appFolder,
                                const QString& title, const QDateTime& now);
 
-// The outcome of one save: the path written, and the reason when it failed.
+// Where a download of `address` is saved: the expanded template followed
+// by the address's file name.
+QString SavePathOf(const QString& address, const QString& title, const QString& savePathTemplate,
+                   const QString& appFolder, const QDateTime& now);
+
+// The files saved where the file system keeps no user attributes (or
+// refused them), by path, with the address each came from.
+using UnmarkedSaves = QHash<QString, QString>;
+
+// The outcome of one save: the path written (or meant), and the reason when
+// it failed.
 struct SaveResult {
     bool saved = false;
+    bool ownFile = false;  // refused: the path is one of the program's own files
     QString path;
     QString error;
 };
 
-// Moves the part file of `body` to the expanded template followed by the file
-// name of `address`. Missing folders are made; an existing file is replaced
-// whole, and the path never holds a half-written file (see
-// storage::MoveFileInto). A failed save leaves the part file to `body`, which
-// removes it when it goes.
-SaveResult SaveDownload(const QString& address, const platform::BodyFile& body,
-                        const QString& title, const QString& savePathTemplate,
-                        const QString& appFolder, const QDateTime& now);
+// Moves the part file of `body` to `path` and records `address` and
+// `referer` on it (storage/FileOrigin.h; in `unmarked` where the file system
+// keeps no attributes). Nothing is written when `path` is one of `ownFiles`
+// (see IsOwnFile). A file there that came from another address, or that has
+// no address recorded where the file system keeps them, stays: the body
+// goes to the first of "name (2).ext", "name (3).ext", … that is free or
+// came from `address`. A file that came from `address` is replaced whole; a
+// free name is never taken from a file that appears meanwhile. Missing
+// folders are made, and the path never holds a half-written file. A failed
+// save leaves the part file to `body`, which removes it when it goes.
+SaveResult SaveDownload(const QString& address, const QString& referer,
+                        const platform::BodyFile& body, const QString& path,
+                        const QStringList& ownFiles, UnmarkedSaves& unmarked);
 
 }  // namespace dispatch

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "mainwindow/ExcludedDomainsFile.h"
+#include "mainwindow/HelpPage.h"
 #include "mainwindow/LogLimit.h"
 #include "platform/core/UserDialogs.h"
 #include "settings/DownloadOptions.h"
@@ -17,6 +18,20 @@ namespace {
 // that each slot's transfer is received and written on a core of its own,
 // as with one thread per connection.
 constexpr int kTransferThreads = transfer::StatusRows::kRowCount;
+
+// The files the program keeps and runs from, which no download may replace;
+// the excluded-domain file is added at each save, as it may change.
+QStringList FixedOwnFiles(const Session& session, const QString& programName) {
+    const QString programFolder = QFileInfo(programName).absolutePath();
+    return {session.Settings.Path(),
+            session.Pages.Path(),
+            session.History.Path(),
+            session.AppFolder + "pikomike.lock",
+            storage::PartFolderOf(session.AppFolder),
+            HelpPageUrl(programFolder).toLocalFile(),
+            QFileInfo(programName).absoluteFilePath(),
+            platform::ScriptPages::ProgramIn(programFolder)};
+}
 
 }  // namespace
 
@@ -58,6 +73,9 @@ Session::Session(const QString& appFolder, const QString& programName,
                      [this](const QString& text, const QString& address) {
                          Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
                      });
+    Dispatcher.SetOwnFiles([this, fixed = FixedOwnFiles(*this, programName)] {
+        return fixed + QStringList{Settings.ReadIni("NO", "DOMAIN", "")};
+    });
     Dispatcher.SetOutcomeReport(
         [this](dispatch::Outcome outcome, const QString& address, const QString& pageName) {
             if (outcome == dispatch::Outcome::Saved) {

@@ -256,4 +256,21 @@ bool MoveFileInto(const QString& from, const QString& to, QString* error) {
     return true;
 }
 
+int RenameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0) {
+        return 0;
+    }
+    if (errno != EINVAL) {
+        return errno;
+    }
+    if (::link(source.constData(), target.constData()) != 0) {
+        return errno;
+    }
+    ::unlink(source.constData());
+    return 0;
+}
+
 }  // namespace storage

@@ -53,4 +53,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // given, receives the reason, and `from` is left where it was.
 bool MoveFileInto(const QString& from, const QString& to, QString* error = nullptr);
 
+// Renames `from` to `to` only while no file of that name exists, also one
+// that appears at the same moment: 0, EEXIST when a file is there, EXDEV when
+// the two are on different file systems, or another errno. A file system
+// without such a rename gets a hard link, which never replaces either.
+int RenameWithoutReplacing(const QString& from, const QString& to);
+
 }  // namespace storage

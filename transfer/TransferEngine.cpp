@@ -70,6 +70,7 @@ TransferEngine::TransferEngine(const storage::SettingsFile& settings, const Mult
     Size(slots_.SlotStatus, elements);
     Size(slots_.SlotData, elements);
     Size(slots_.SlotHead, elements);
+    Size(slots_.SlotReferer, elements);
     Size(slots_.StartTick, elements);
     Size(slots_.EndTick, elements);
     Size(slots_.ElapsedMs, elements);
@@ -123,6 +124,7 @@ void TransferEngine::ResetSlot(int index) {
     slots_.ElapsedMs[index] = 0;
     slots_.SlotData[index] = {};
     slots_.SlotHead[index].clear();
+    slots_.SlotReferer[index].clear();
 }
 
 }  // namespace transfer

@@ -46,6 +46,7 @@ class TransferEngine : public QObject {
         std::vector<qint16> SlotStatus;  // 0 free, 1 in use, 2 held
         std::vector<platform::BodyFile> SlotData;
         std::vector<QString> SlotHead;
+        std::vector<QString> SlotReferer;      // the referer its request carried
         std::vector<std::uint32_t> StartTick;  // 0: not being timed
         std::vector<std::uint32_t> EndTick;
         std::vector<qint32> ElapsedMs;
@@ -88,6 +89,7 @@ class TransferEngine : public QObject {
     platform::BodyFile TGdata;
     QString TGhead;
     QString TGurl;
+    QString TGref;  // the referer the request carried
 
     // Cancels every transfer, frees every slot with an empty record and gives
     // every component the current proxy, time-out and largest body size

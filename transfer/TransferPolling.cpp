@@ -44,6 +44,7 @@ void TransferEngine::HandOver(int slot) {
     TGdata = std::move(slots_.SlotData[slot]);
     TGhead = slots_.SlotHead[slot];
     TGurl = rows_.Label(slot, Column::URLLabel).text;
+    TGref = slots_.SlotReferer[slot];
     rows_.SetText(slot, Column::StateLabel, SockText(slot, "(NONE)"));
     rows_.Set(slot, Column::AITLabel, QStringLiteral("待機中"), kBlack);
     rows_.Set(slot, Column::ByteLabel, QStringLiteral("0 byte"), kBlack);

@@ -53,6 +53,7 @@ qint32 TransferEngine::RequestURL(const QString& address) {
     }
 
     slots_.SlotStatus[slot] = 1;
+    slots_.SlotReferer[slot] = referer;
     rows_.Set(slot, Column::AITLabel, QStringLiteral("使用中"), kInUseColour);
     rows_.Set(slot, Column::ByteLabel, QStringLiteral("? byte"), kInUseColour);
     rows_.Set(slot, Column::URLLabel, address, kInUseColour);

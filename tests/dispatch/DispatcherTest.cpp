@@ -8,9 +8,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <tuple>
+
+#include <sys/xattr.h>
 
 #include "PrivateTmpfs.h"
 #include "ScriptedServer.h"
@@ -29,6 +32,42 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 21), QTime(10, 30));
+
+// The attribute `name` of the file at `path`; empty when it has none.
+QByteArray Attribute(const QString& path, const char* name) {
+    QByteArray value(4096, '\0');
+    const ssize_t size =
+        ::getxattr(QFile::encodeName(path).constData(), name, value.data(), value.size());
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+// Whether files in `folder` can carry user attributes.
+bool KeepsUserAttributes(const QString& folder) {
+    QFile probe(folder + "/.probe");
+    probe.open(QIODevice::WriteOnly);
+    const bool kept =
+        ::setxattr(QFile::encodeName(probe.fileName()).constData(), "user.probe", "1", 1, 0) == 0;
+    probe.remove();
+    return kept;
+}
+
+// Serves "<version> of <path>" for every path, the version set by the test.
+// No connection is kept alive, so the server stops at once while the
+// fixture's engine still holds its connections.
+struct VersionedFiles {
+    VersionedFiles() {
+        server.Server().set_keep_alive_max_count(1);
+        server.Server().Get(
+            R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+                response.set_content(
+                    std::to_string(version.load()) + " of " + std::string(request.matches[1]),
+                    "image/jpeg");
+            });
+        server.Start();
+    }
+    TestHttpServer server;
+    std::atomic<int> version = 1;
+};
 
 class DispatcherTest : public testing::Test {
   protected:
@@ -210,6 +249,96 @@ TEST_F(DispatcherTest, AFailedSaveIsLoggedAndTheRunGoesOn) {
     EXPECT_EQ(text.count("保存できませんでした: "), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(folder.Path() + "blocked/x.jpg"));
     EXPECT_EQ(folder.Read("blocked"), "a file, not a folder");
+}
+
+// Two addresses of one file name are both kept: whichever ends first gets the
+// name, the other the name with " (2)", each file carrying its address and
+// referer. A file that came from no address (the user's) is kept too, and
+// an address saved again replaces only its own file.
+TEST_F(DispatcherTest, FilesOfOneNameFromOtherAddressesAreKeptBesideEachOther) {
+    if (!KeepsUserAttributes(folder.Path())) {
+        GTEST_SKIP() << "the temporary folder keeps no user attributes";
+    }
+    VersionedFiles files;
+    const QString first = files.server.Url("/sub1/img.jpg");
+    const QString second = files.server.Url("/sub2/img.jpg");
+    const QString mine = files.server.Url("/x/mine.jpg");
+    const QString page = "http://pages.example/gallery.html";
+    linkOrigins.Add({first, "Pics", page});
+    linkOrigins.Add({second, "Pics", page});
+    folder.Write("12_21mine.jpg", "the user's own");
+    Run({{first, "Pics"}, {second, "Pics"}, {mine, "Pics"}});
+
+    const QStringList names = {"12_21img.jpg", "12_21img (2).jpg"};
+    EXPECT_EQ(
+        QDir(folder.Path()).entryList({"*.jpg"}, QDir::Files | QDir::Hidden),
+        (QStringList{"12_21img (2).jpg", "12_21img.jpg", "12_21mine (2).jpg", "12_21mine.jpg"}));
+    EXPECT_EQ(folder.Read("12_21mine.jpg"), "the user's own");
+    EXPECT_EQ(folder.Read("12_21mine (2).jpg"), "1 of x/mine.jpg");
+    EXPECT_EQ(Attribute(folder.File("12_21mine (2).jpg"), "user.xdg.origin.url"), mine.toUtf8());
+    QString ofSecond;
+    for (const QString& name : names) {
+        const QByteArray origin = Attribute(folder.File(name), "user.xdg.origin.url");
+        ASSERT_TRUE(origin == first.toUtf8() || origin == second.toUtf8()) << name.toStdString();
+        EXPECT_EQ(folder.Read(name),
+                  origin == first.toUtf8() ? "1 of sub1/img.jpg" : "1 of sub2/img.jpg");
+        EXPECT_EQ(Attribute(folder.File(name), "user.xdg.referrer.url"), page.toUtf8());
+        if (origin == second.toUtf8()) {
+            ofSecond = name;
+        }
+    }
+    ASSERT_FALSE(ofSecond.isEmpty());
+    EXPECT_EQ(log.Text().count("ok\tok\t"), 3) << log.Text().toStdString();
+
+    files.version = 2;
+    Run({{second, "Pics"}});
+    EXPECT_EQ(folder.Read(ofSecond), "2 of sub2/img.jpg");
+    EXPECT_EQ(folder.Read(names[ofSecond == names[0] ? 1 : 0]), "1 of sub1/img.jpg");
+    EXPECT_FALSE(folder.Exists("12_21img (3).jpg"));
+}
+
+// On a file system without user attributes (ramfs) the program remembers
+// which address it saved each file from while it runs: the second address
+// of a name still goes beside the first, and an address saved again replaces
+// its own file. A file it did not save in this run is replaced, as it always
+// was. The bodies cross from the part folder's file system and leave nothing
+// behind.
+TEST_F(DispatcherTest, WithoutUserAttributesTheRunTellsWhoseFileIsWhose) {
+    const PrivateTmpfs saved(folder.File("saved"), 1024, false, "ramfs");
+    if (!saved.Mounted()) {
+        GTEST_SKIP() << "mounting a private ramfs needs root";
+    }
+    ASSERT_FALSE(KeepsUserAttributes(folder.File("saved")));
+    folder.Write("saved/old.jpg", "from before");
+    VersionedFiles files;
+    const QString first = files.server.Url("/sub1/img.jpg");
+    const QString second = files.server.Url("/sub2/img.jpg");
+    const QString old = files.server.Url("/old.jpg");
+    ASSERT_TRUE(settings.WriteIni("CONNECTION", "NUM", "1"));  // first ends first
+    transfer::TransferEngine oneSlot{settings, multi, linkOrigins, folder.File("parts/")};
+    dispatch::Dispatcher oneSlotDispatcher{oneSlot,    settings,      entryList,
+                                           candidates, timeOutText,   minuteCount,
+                                           log,        folder.Path(), [] { return kNow; }};
+    oneSlotDispatcher.SavePathTemplate = "%App%\\saved\\";
+    const auto run = [&](const QList<QStringList>& rows) {
+        for (const QStringList& row : rows) {
+            entryList.Add(row);
+        }
+        oneSlotDispatcher.StartSW_Click();
+    };
+    run({{first, "Pics"}, {second, "Pics"}, {old, "Pics"}});
+    EXPECT_EQ(folder.Read("saved/img.jpg"), "1 of sub1/img.jpg");
+    EXPECT_EQ(folder.Read("saved/img (2).jpg"), "1 of sub2/img.jpg");
+    EXPECT_EQ(folder.Read("saved/old.jpg"), "1 of old.jpg");
+
+    files.version = 2;
+    run({{second, "Pics"}, {first, "Pics"}});
+    EXPECT_EQ(folder.Read("saved/img.jpg"), "2 of sub1/img.jpg");
+    EXPECT_EQ(folder.Read("saved/img (2).jpg"), "2 of sub2/img.jpg");
+    EXPECT_EQ(QDir(folder.File("saved")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"img (2).jpg", "img.jpg", "old.jpg"}));
+    EXPECT_EQ(QDir(folder.File("parts")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(log.Text().count("ok\tok\t"), 5) << log.Text().toStdString();
 }
 
 // Bodies are written to the part-file folder as they arrive, here a tmpfs of

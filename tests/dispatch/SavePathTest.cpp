@@ -24,6 +24,16 @@ platform::BodyFile Part(const TempFolder& folder, const QByteArray& bytes) {
     return platform::BodyFile(folder.File(name), bytes.size());
 }
 
+// Saves `body` as the dispatcher does, with no own files to keep clear of.
+dispatch::SaveResult Save(const TempFolder& folder, const QString& address,
+                          const platform::BodyFile& body, const QString& title,
+                          const QString& savePathTemplate) {
+    dispatch::UnmarkedSaves unmarked;
+    return SaveDownload(address, {}, body,
+                        dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow),
+                        {}, unmarked);
+}
+
 }  // namespace
 
 TEST(SavePath, FileNameIsTheLastSegmentOfTheAddress) {
@@ -75,20 +85,19 @@ TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
 TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {
     TempFolder folder;
     const QByteArray body("\x00\x01binary\r\n\xff", 11);
-    auto saved = SaveDownload("http://a/p/a.jpg", Part(folder, body), "Pics",
-                              "%App%\\%Title%\\%Year%\\", folder.Path(), kNow);
+    auto saved =
+        Save(folder, "http://a/p/a.jpg", Part(folder, body), "Pics", "%App%\\%Title%\\%Year%\\");
     ASSERT_TRUE(saved.saved) << saved.error.toStdString();
     EXPECT_EQ(saved.path, folder.Path() + "Pics/2026/a.jpg");
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), body);
 
     // A shorter body over a longer file leaves none of the old bytes.
-    saved = SaveDownload("http://a/p/a.jpg", Part(folder, "new"), "Pics",
-                         "%App%\\%Title%\\%Year%\\", folder.Path(), kNow);
+    saved =
+        Save(folder, "http://a/p/a.jpg", Part(folder, "new"), "Pics", "%App%\\%Title%\\%Year%\\");
     EXPECT_TRUE(saved.saved);
     EXPECT_EQ(folder.Read("Pics/2026/a.jpg"), "new");
 
-    saved = SaveDownload("http://a/empty.txt", Part(folder, {}), "", "%App%\\%Month%_%Day%",
-                         folder.Path(), kNow);
+    saved = Save(folder, "http://a/empty.txt", Part(folder, {}), "", "%App%\\%Month%_%Day%");
     EXPECT_TRUE(saved.saved);
     EXPECT_TRUE(folder.Exists("03_07empty.txt"));
     EXPECT_EQ(QFileInfo(folder.File("03_07empty.txt")).size(), 0);
@@ -101,8 +110,7 @@ TEST(SavePath, AFailedSaveSaysWhereAndWhy) {
     folder.Write("taken", "a file where a folder should be");
     {
         const platform::BodyFile body = Part(folder, "x");
-        const auto saved =
-            SaveDownload("http://a/b.jpg", body, "", "%App%\\taken\\", folder.Path(), kNow);
+        const auto saved = Save(folder, "http://a/b.jpg", body, "", "%App%\\taken\\");
         EXPECT_FALSE(saved.saved);
         EXPECT_EQ(saved.path, folder.Path() + "taken/b.jpg");
         EXPECT_FALSE(saved.error.isEmpty());

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <csignal>
 
+#include "PrivateTmpfs.h"
 #include "QStringPrinter.h"
 #include "RestrictedChild.h"
 #include "TempFolder.h"
@@ -17,6 +18,7 @@
 using storage::Durability;
 using storage::FileExists;
 using storage::MoveFileInto;
+using storage::RenameWithoutReplacing;
 using storage::ReplaceAll;
 using storage::WriteFileAtomically;
 
@@ -153,6 +155,31 @@ TEST(MoveFileInto, AMissingFolderFailsWithTheReasonAndKeepsTheSource) {
     EXPECT_FALSE(MoveFileInto(folder.File("1.part"), folder.File("missing/a.jpg"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(folder.Read("1.part"), "body");
+}
+
+// Whatever stands at the name, even a link to nothing, keeps it; only a
+// free name is taken, and a name on another file system is left to the
+// caller.
+TEST(RenameWithoutReplacing, TakesOnlyAFreeName) {
+    TempFolder folder;
+    folder.Write("1.part", "body");
+    folder.Write("taken.jpg", "someone else's");
+    ASSERT_TRUE(QFile::link(folder.File("nowhere"), folder.File("link.jpg")));
+    EXPECT_EQ(RenameWithoutReplacing(folder.File("1.part"), folder.File("taken.jpg")), EEXIST);
+    EXPECT_EQ(RenameWithoutReplacing(folder.File("1.part"), folder.File("link.jpg")), EEXIST);
+    EXPECT_EQ(folder.Read("taken.jpg"), "someone else's");
+    EXPECT_EQ(QFileInfo(folder.File("link.jpg")).symLinkTarget(), folder.File("nowhere"));
+    EXPECT_FALSE(folder.Exists("nowhere"));
+    EXPECT_EQ(RenameWithoutReplacing(folder.File("1.part"), folder.File("free.jpg")), 0);
+    EXPECT_EQ(folder.Read("free.jpg"), "body");
+    EXPECT_EQ(Entries(folder), (QStringList{"free.jpg", "link.jpg", "taken.jpg"}));
+
+    const PrivateTmpfs other(folder.File("other"), 64);
+    if (other.Mounted()) {
+        EXPECT_EQ(RenameWithoutReplacing(folder.File("free.jpg"), folder.File("other/a.jpg")),
+                  EXDEV);
+        EXPECT_EQ(folder.Read("free.jpg"), "body");
+    }
 }
 
 // A write that the file-size limit refuses halfway, as a full disk would: a
