@@ -40,7 +40,7 @@ Session::Session(const QString& appFolder, const QString& programName,
       Summary(Scan, RunControl, Dispatcher) {
     // The folder's lock is held (the caller took it), so no other run uses
     // these; they were left by one that was killed.
-    storage::RemoveLeftoverPartFiles(storage::PartFolderOf(AppFolder));
+    storage::PreparePartFolder(storage::PartFolderOf(AppFolder));
     const auto reportTo = [&dialogs](const QString& what) {
         return [&dialogs, what](const QString& path, const QString& reason) {
             dialogs.ShowMessage(what + QStringLiteral("を保存できませんでした: ") + path + "（" +
