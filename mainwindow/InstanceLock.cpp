@@ -17,7 +17,7 @@ InstanceLock::InstanceLock(const QString& appFolder) {
     const QString path = folder + "pikomike.lock";
     const QByteArray encoded = QFile::encodeName(path);
     fd_ = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    int failure = errno;
+    int failure = fd_ < 0 ? errno : 0;
     if (fd_ < 0) {
         // A lock file that is there but may not be written still takes the
         // lock: a lock needs no write.
