@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,38 @@ constexpr qsizetype kPieceBytes = 1 << 20;
 QString LineText(QByteArrayView bytes) {
     QString line = platform::FromLocal(bytes);
     line.remove(u'"');
+    return line;
+}
+
+// The program appends `"address"` CR LF. A last line that opens a quote and
+// ends before closing it is such a line cut short (a full disk, a program
+// killed midway): read as a line, it would match every address that begins
+// like its piece. A line the user wrote, quoted or not, ends otherwise.
+bool IsCutAppend(QByteArrayView line) {
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    return line.startsWith('"') && (line.size() == 1 || !line.endsWith('"'));
+}
+
+// The last line of a file of `size` bytes when it has no line end (nothing
+// when it has one, or the file could not be read).
+QByteArray UnendedLastLine(int fd, qint64 size) {
+    QByteArray line;
+    char chunk[4096];
+    for (qint64 end = size; end > 0;) {
+        const qint64 begin = std::max<qint64>(0, end - qint64(sizeof chunk));
+        if (::pread(fd, chunk, std::size_t(end - begin), begin) != end - begin) {
+            return {};
+        }
+        const QByteArrayView bytes(chunk, end - begin);
+        const qsizetype lf = bytes.lastIndexOf('\n');
+        line.prepend(bytes.sliced(lf + 1));
+        if (lf >= 0) {
+            break;
+        }
+        end = begin;
+    }
     return line;
 }
 
@@ -55,10 +88,12 @@ bool AddLines(const QByteArray& path, SubstringSet::Builder& builder) {
         // file ends with it.
         qsizetype begin = 0;
         for (const storage::LineSpan& span : storage::SplitLineSpans(bytes)) {
-            const bool ended = span.next > span.end;
-            if (ended || n == 0) {
-                builder.Add(LineText(bytes.sliced(span.begin, span.end - span.begin)));
+            const QByteArrayView text = bytes.sliced(span.begin, span.end - span.begin);
+            if (span.next > span.end) {
+                builder.Add(LineText(text));
                 begin = span.next;
+            } else if (n == 0 && !IsCutAppend(text)) {
+                builder.Add(LineText(text.endsWith('\r') ? text.chopped(1) : text));
             }
         }
         if (n == 0) {
@@ -148,17 +183,31 @@ bool DownloadHistory::Remember(const QString& address, QString* error) {
     const bool kept = before && (before == loaded_ || (before->size == 0 && Empty()));
 
     QByteArray bytes = line + storage::kCrLf;
-    if (before && before->size > 0) {
-        char last = 0;
-        if (::pread(fd, &last, 1, before->size - 1) == 1 && last != '\n') {
-            bytes.prepend(storage::kCrLf);  // else the line would join the user's last one
+    qint64 start = before ? before->size : 0;  // where the line goes
+    const QByteArray lastLine = start > 0 ? UnendedLastLine(fd, start) : QByteArray();
+    if (IsCutAppend(lastLine)) {
+        // Ended by this line's CR LF it would be a line like any other.
+        start -= lastLine.size();
+        if (::ftruncate(fd, start) != 0) {
+            const int number = errno;
+            ::close(fd);
+            return fail(QString::fromLocal8Bit(std::strerror(number)));
         }
+    } else if (!lastLine.isEmpty()) {
+        // Else the line would join the user's last one.
+        bytes.prepend(lastLine.endsWith('\r') ? "\n" : storage::kCrLf);
     }
     // O_APPEND puts each write at the end as it is then, so a line written by
     // another program meanwhile is not overwritten.
     const int failure = storage::WriteAll(fd, bytes.constData(), std::size_t(bytes.size()));
     QString reason = failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : QString();
     const std::optional<storage::FileIdentity> after = storage::IdentityOf(fd);
+    // What was written of a line cut short goes again. A file that grew by
+    // more than the line holds another program's line too, and is left as
+    // it is: the cut piece is then ignored when the file is read.
+    if (failure != 0 && after && after->size > start && after->size < start + bytes.size()) {
+        ::ftruncate(fd, start);
+    }
     if (::close(fd) != 0 && reason.isEmpty()) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     }
@@ -166,7 +215,7 @@ bool DownloadHistory::Remember(const QString& address, QString* error) {
         return fail(reason);  // the file changed: the next call reads it again
     }
     // Another program's line written meanwhile would be missing from them.
-    if (kept && after && after->size == before->size + bytes.size()) {
+    if (kept && after && after->size == start + bytes.size()) {
         loaded_ = after;
         KeepAppended(lineText);
     }

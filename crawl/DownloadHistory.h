@@ -20,7 +20,9 @@ class DownloadHistory {
     QString Path() const { return path_; }
 
     // False when the address contains a line of the file (double quotes in a
-    // line ignored, empty lines skipped) or the advertising marker "a8".
+    // line ignored, empty lines skipped) or the advertising marker "a8". A
+    // last line without a line end counts too, unless it opens a quote that
+    // it never closes: that is a line of the program's cut short.
     //
     // The lines are kept between calls only while the file stays the same
     // file of the same size and times, so every change counts at the next call.
@@ -28,7 +30,9 @@ class DownloadHistory {
 
     // Appends `address` to the file as one line, in double quotes and ended
     // by CR LF, with one write that never touches the lines before it (a file
-    // whose last line has no end gets one first). When the file was still the
+    // whose last line has no end gets one first; a line of the program's cut
+    // short is replaced). A line that cannot be written whole is cut off
+    // again, so the file is as it was. When the file was still the
     // one whose lines are kept, the line joins them without a new read;
     // otherwise the next call reads the file again. False, with the reason in
     // `error`, when the line could not be written whole, or not at all because

@@ -4,6 +4,7 @@
 
 #include "mainwindow/ExcludedDomainsFile.h"
 #include "mainwindow/HelpPage.h"
+#include "mainwindow/InstanceLock.h"
 #include "mainwindow/LogLimit.h"
 #include "platform/core/UserDialogs.h"
 #include "settings/DownloadOptions.h"
@@ -26,7 +27,7 @@ QStringList FixedOwnFiles(const Session& session, const QString& programName) {
     return {session.Settings.Path(),
             session.Pages.Path(),
             session.History.Path(),
-            session.AppFolder + "pikomike.lock",
+            InstanceLock::PathIn(session.AppFolder),
             storage::PartFolderOf(session.AppFolder),
             HelpPageUrl(programFolder).toLocalFile(),
             QFileInfo(programName).absoluteFilePath(),
@@ -55,7 +56,7 @@ Session::Session(const QString& appFolder, const QString& programName,
       Summary(Scan, RunControl, Dispatcher) {
     // The folder's lock is held (the caller took it), so no other run uses
     // these; they were left by one that was killed.
-    storage::RemoveLeftoverPartFiles(storage::PartFolderOf(AppFolder));
+    storage::PreparePartFolder(storage::PartFolderOf(AppFolder));
     const auto reportTo = [&dialogs](const QString& what) {
         return [&dialogs, what](const QString& path, const QString& reason) {
             dialogs.ShowMessage(what + QStringLiteral("を保存できませんでした: ") + path + "（" +

@@ -12,8 +12,12 @@ QString AppFolderFrom(const QString& folder);
 // on one file system in the usual case.
 QString PartFolderOf(const QString& appFolder);
 
-// Removes the part files ("*.part") in `partFolder`: while the program holds
-// its folder's lock, any there were left by a run that was killed.
-void RemoveLeftoverPartFiles(const QString& partFolder);
+// Readies `partFolder` at start, while the program holds its folder's lock:
+// removes the part files a killed run left there, that is the files of the
+// names the program gives them ("<number>.part"), in a folder of this user's,
+// never followed through a link. A link in the folder's place is removed
+// (what it points to is neither emptied nor written to), so the part files
+// go into a real folder, made at the first body.
+void PreparePartFolder(const QString& partFolder);
 
 }  // namespace storage

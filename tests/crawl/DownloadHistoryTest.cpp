@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "PrivateTmpfs.h"
 #include "QStringPrinter.h"
 #include "TempFolder.h"
 #include "platform/core/LocaleText.h"
@@ -209,6 +210,87 @@ TEST_F(HistoryTest, WhatCannotBeRememberedIsRefusedWithTheReason) {
     EXPECT_FALSE(unwritable.Remember("http://q.example/a.jpg", &error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_TRUE(unwritable.IsNewLink("http://q.example/a.jpg"));
+}
+
+// A line that the disk cannot take whole is cut off again: a piece of it
+// would match every address that begins like the piece.
+TEST(HistoryOnAFullDisk, ALineThatCannotBeWrittenWholeIsCutOffAndReported) {
+    const TempFolder folder;
+    const QString diskFolder = folder.File("disk");
+    const PrivateTmpfs disk(diskFolder, 8);  // two pages
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "mounting a private tmpfs needs root";
+    }
+    const QString address = "http://1" + QString(6000, u'x') + ".jpg";
+    for (const QByteArray& before : {QByteArray("host.example\r\n"), QByteArray("host.example")}) {
+        QFile history(diskFolder + "/down.txt");
+        ASSERT_TRUE(history.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(history.write(before), before.size());
+        history.close();
+        QFile filler(diskFolder + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        filler.write(QByteArray(8192, 'f'));  // takes the page that is left
+        filler.close();
+
+        crawl::DownloadHistory full(diskFolder);
+        ASSERT_FALSE(full.IsNewLink("http://host.example/a.jpg"));
+        QString error;
+        EXPECT_FALSE(full.Remember(address, &error));
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+        EXPECT_EQ(history.readAll(), before);
+        history.close();
+        EXPECT_TRUE(full.IsNewLink("http://1.example/a.jpg"));
+        EXPECT_TRUE(full.IsNewLink(address));
+        EXPECT_FALSE(full.IsNewLink("http://host.example/a.jpg"));
+
+        ASSERT_TRUE(filler.remove());
+        EXPECT_TRUE(full.Remember(address, &error)) << error.toStdString();
+        EXPECT_FALSE(full.IsNewLink(address));
+        EXPECT_TRUE(full.IsNewLink("http://1.example/a.jpg"));
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+        EXPECT_EQ(history.readAll(),
+                  QByteArray("host.example\r\n\"") + address.toLatin1() + "\"\r\n");
+        history.close();
+    }
+}
+
+// A file may still end in a piece of the program's line: written before
+// lines were cut off again, or by a program killed midway. The piece opens
+// a quote and never closes it; it is never matched, and the next line takes
+// its place. Every other last line without an end is the user's and counts.
+TEST(HistoryEndingInACutLine, ThePieceIsIgnoredAndReplacedByTheNextLine) {
+    const QString next = "http://new.example/b.jpg";
+    const struct {
+        const char* text;
+        const char* probe;
+        bool probeIsNew;
+        const char* afterNext;  // the file once `next` was remembered
+    } cases[] = {
+        {"host.example\r\n\"http://1", "http://1.example/a.jpg", true,
+         "host.example\r\n\"http://new.example/b.jpg\"\r\n"},
+        {"host.example\r\n\"http://cut.example/a.j", "http://cut.example/a.jpg", true,
+         "host.example\r\n\"http://new.example/b.jpg\"\r\n"},
+        {"\"", "http://1.example/a.jpg", true, "\"http://new.example/b.jpg\"\r\n"},
+        {"\"http://whole.example/a.jpg\"", "http://whole.example/a.jpg", false,
+         "\"http://whole.example/a.jpg\"\r\n\"http://new.example/b.jpg\"\r\n"},
+        {"\"http://whole.example/a.jpg\"\r", "http://whole.example/a.jpg", false,
+         "\"http://whole.example/a.jpg\"\r\n\"http://new.example/b.jpg\"\r\n"},
+        {"plain.example", "http://plain.example/a.jpg", false,
+         "plain.example\r\n\"http://new.example/b.jpg\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        folder.Write("down.txt", c.text);
+        crawl::DownloadHistory history(folder.Path());
+        EXPECT_EQ(history.IsNewLink(c.probe), c.probeIsNew) << c.text;
+        EXPECT_TRUE(history.Remember(next)) << c.text;
+        EXPECT_EQ(folder.Read("down.txt"), c.afterNext) << c.text;
+        EXPECT_EQ(history.IsNewLink(c.probe), c.probeIsNew) << c.text;
+        EXPECT_FALSE(history.IsNewLink(next)) << c.text;
+        crawl::DownloadHistory fresh(folder.Path());
+        EXPECT_EQ(fresh.IsNewLink(c.probe), c.probeIsNew) << c.text;
+    }
 }
 
 }  // namespace

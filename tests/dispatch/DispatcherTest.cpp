@@ -304,7 +304,7 @@ TEST_F(DispatcherTest, FilesOfOneNameFromOtherAddressesAreKeptBesideEachOther) {
 // was. The bodies cross from the part folder's file system and leave nothing
 // behind.
 TEST_F(DispatcherTest, WithoutUserAttributesTheRunTellsWhoseFileIsWhose) {
-    const PrivateTmpfs saved(folder.File("saved"), 1024, false, "ramfs");
+    const PrivateTmpfs saved(folder.File("saved"), 1024, false, 0, "ramfs");
     if (!saved.Mounted()) {
         GTEST_SKIP() << "mounting a private ramfs needs root";
     }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
@@ -334,4 +336,33 @@ TEST(Headless, PartFilesOfAKilledRunAreGoneAfterTheNextStart) {
     const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(partFiles(), QStringList());
+}
+
+// A part folder that is a link to another folder: that folder is neither
+// emptied nor written to, and the bodies come through a real part folder.
+TEST(Headless, APartFolderThatIsALinkIsNeitherEmptiedNorWrittenThrough) {
+    TestHttpServer server;
+    server.Server().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<a href="one.jpg">1</a>)", "text/html");
+    });
+    server.Server().Get("/one.jpg", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("body of one.jpg", "image/jpeg");
+    });
+    server.Start();
+    TempFolder folder;
+    RegisterPage(folder, "Gallery", server.Url("/page.html"), "10");
+    storage::SettingsFile(folder.Path(), "pikomike")
+        .WriteIni("Default", "SavePath", "%App%\\saved\\");
+    const TempFolder elsewhere;
+    elsewhere.Write("1.part", "someone else's");
+    ASSERT_TRUE(QFile::link(elsewhere.Path(), folder.File("parts")));
+
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(folder.Read("saved/one.jpg"), "body of one.jpg");
+    EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"1.part"}));
+    EXPECT_EQ(elsewhere.Read("1.part"), "someone else's");
+    const QFileInfo parts(folder.File("parts"));
+    EXPECT_TRUE(parts.isDir() && !parts.isSymLink());
 }
