@@ -4,6 +4,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -204,7 +205,7 @@ struct AnchorSource {
 
 // The anchors in document order, with their href values appended to `hrefs`,
 // and the value of the first base element's href.
-void CollectAnchors(const GumboNode* root, std::vector<AnchorSource>& anchors, std::string& hrefs,
+void CollectAnchors(const GumboNode* root, std::deque<AnchorSource>& anchors, std::string& hrefs,
                     std::optional<std::string>& baseHref) {
     // Walked with a stack of its own: pages may nest deeper than the call
     // stack allows.
@@ -248,7 +249,7 @@ DocumentContent ReadDocument(const QString& html, const QString& address,
     // What is taken from the parser's tree, which is many times the page's
     // size, so that the tree is gone before the anchors' texts are made.
     std::optional<std::pair<size_t, size_t>> bodySpan;
-    std::vector<AnchorSource> anchors;
+    std::deque<AnchorSource> anchors;  // grows without copies
     std::string hrefs;
     std::optional<std::string> baseHref;
     {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace platform::html {
 
@@ -13,14 +16,33 @@ size_t& SlabClass(void* slab) {
     return *static_cast<size_t*>(slab);
 }
 
+// `bytes` of fresh memory from the kernel, starting at a multiple of
+// `alignment`: given back whole when the arena goes, where freed heap memory
+// would stay with the process.
+char* MapAligned(size_t bytes, size_t alignment) {
+    void* mapped = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        std::abort();  // the parser checks no allocation
+    }
+    char* begin = static_cast<char*>(mapped);
+    char* aligned = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(begin) + alignment - 1) & ~std::uintptr_t(alignment - 1));
+    if (aligned > begin) {
+        munmap(begin, size_t(aligned - begin));
+    }
+    munmap(aligned + bytes, size_t(begin + alignment - aligned));
+    return aligned;
+}
+
 }  // namespace
 
 ParserArena::~ParserArena() {
-    for (void* slab : slabs_) {
-        std::free(slab);
+    for (char* chunk : chunks_) {
+        munmap(chunk, kChunkBytes);
     }
-    for (void* slab : large_) {
-        std::free(slab);
+    for (const auto& [block, bytes] : large_) {
+        munmap(block, bytes);
     }
 }
 
@@ -45,8 +67,9 @@ void ParserArena::Deallocate(void* self, void* block) {
                                          ~std::uintptr_t(kSlabBytes - 1));
     const size_t sizeClass = SlabClass(slab);
     if (sizeClass == 0) {
-        arena.large_.erase(slab);
-        std::free(slab);
+        const auto large = arena.large_.find(slab);
+        munmap(slab, large->second);
+        arena.large_.erase(large);
         return;
     }
     SizeClass& of = arena.classes_[sizeClass];
@@ -61,11 +84,12 @@ void* ParserArena::Small(size_t sizeClass) {
     }
     const size_t bytes = sizeClass * kGrain;
     if (size_t(of.end - of.next) < bytes) {
-        void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
-        if (!slab) {
-            std::abort();  // the parser checks no allocation
+        if (chunkNext_ == chunkEnd_) {
+            chunks_.push_back(MapAligned(kChunkBytes, kSlabBytes));
+            chunkNext_ = chunks_.back();
+            chunkEnd_ = chunkNext_ + kChunkBytes;
         }
-        slabs_.push_back(slab);
+        char* slab = std::exchange(chunkNext_, chunkNext_ + kSlabBytes);
         SlabClass(slab) = sizeClass;
         of.next = static_cast<char*>(slab) + kHeaderBytes;
         of.end = static_cast<char*>(slab) + kSlabBytes;
@@ -78,13 +102,10 @@ void* ParserArena::Small(size_t sizeClass) {
 void* ParserArena::Large(size_t size) {
     // Its header in the first slab's worth, where Deallocate looks for it.
     const size_t bytes = (kHeaderBytes + size + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
-    void* slab = std::aligned_alloc(kSlabBytes, bytes);
-    if (!slab) {
-        std::abort();
-    }
-    large_.insert(slab);
+    char* slab = MapAligned(bytes, kSlabBytes);
+    large_.emplace(slab, bytes);
     SlabClass(slab) = 0;
-    return static_cast<char*>(slab) + kHeaderBytes;
+    return slab + kHeaderBytes;
 }
 
 }  // namespace platform::html

@@ -3,7 +3,7 @@
 #include <gumbo.h>
 
 #include <cstddef>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::html {
@@ -14,7 +14,7 @@ namespace platform::html {
 // page of a million anchors costs half again as much as the blocks hold.
 // Here blocks of one size share 64 KiB slabs without a header each, a block
 // given back is reused for the next of its size, and the tree goes at once
-// with the arena, instead of node by node.
+// with the arena, instead of node by node, its memory back to the kernel.
 class ParserArena {
   public:
     ParserArena() = default;
@@ -42,10 +42,14 @@ class ParserArena {
     };
 
     std::vector<SizeClass> classes_{std::vector<SizeClass>(kSmallClasses + 1)};
-    std::vector<void*> slabs_;
-    std::unordered_set<void*> large_;
+    // Slabs are cut from chunks taken from the kernel.
+    std::vector<char*> chunks_;
+    char* chunkNext_ = nullptr;
+    char* chunkEnd_ = nullptr;
+    std::unordered_map<void*, size_t> large_;  // each with its length
 
     static constexpr size_t kSlabBytes = 64 * 1024;
+    static constexpr size_t kChunkBytes = 64 * kSlabBytes;
     static constexpr size_t kHeaderBytes = 16;  // the slab's size class, 0 for a large block
     static constexpr size_t kGrain = 8;         // the parser's blocks hold pointers at most
     static constexpr size_t kSmallClasses = 128;
