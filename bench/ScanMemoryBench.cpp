@@ -33,7 +33,7 @@ constexpr size_t kChunkBytes = 64 * 1024;
 
 // Anchors as a generated index lists its files, with four extensions, every
 // sixth one captioned with its number and the others with one digit:
-// 29.8 bytes an anchor on average.
+// about 30 bytes an anchor.
 std::string IndexPage(int anchors) {
     static const char* const kExtensions[] = {"jpg", "png", "gif", "zip"};
     std::string page = "<html><head><title>index</title></head><body>\n";
@@ -47,7 +47,8 @@ std::string IndexPage(int anchors) {
                                        kExtensions[i % 4], i % 10);
         page.append(anchor, size_t(length));
     }
-    return page + "\n</body></html>\n";
+    page += "\n</body></html>\n";
+    return page;
 }
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
