@@ -182,6 +182,7 @@ void WebBrowser::Finish(std::uint64_t generation, bool loaded) {
             }
             return;
         }
+        document_ = {};  // not beside the new one while that is made
         document_ = HtmlDocument::Parse(text, address);
     } else {
         body_ = QByteArray();

@@ -1,13 +1,21 @@
 #include "platform/core/RowList.h"
 
+#include <algorithm>
+
 namespace platform {
 
 RowList::RowList(QStringList headers, QObject* parent)
-    : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+    : QAbstractTableModel(parent),
+      headers_(std::move(headers)),
+      width_(std::max<qsizetype>(headers_.size(), 1)) {}
 
 QString RowList::Text(int row, int column) const {
-    const QStringList& texts = rows_.at(row - 1);
-    return column >= 1 && column <= texts.size() ? texts.at(column - 1) : QString();
+    const int length = lengths_.at(row - 1);
+    return column >= 1 && column <= length ? cells_.at((row - 1) * width_ + column - 1) : QString();
+}
+
+QStringList RowList::Row(int row) const {
+    return cells_.sliced((row - 1) * width_, lengths_.at(row - 1));
 }
 
 int RowList::Find(const QString& text, int column) const {
@@ -29,9 +37,26 @@ int RowList::Find(const QString& text, int column) const {
     return 0;
 }
 
+void RowList::Widen(qsizetype width) {
+    QList<QString> cells;
+    cells.reserve(lengths_.size() * width);
+    for (qsizetype row = 0; row < lengths_.size(); ++row) {
+        for (qsizetype column = 0; column < width; ++column) {
+            cells.append(column < width_ ? cells_.at(row * width_ + column) : QString());
+        }
+    }
+    cells_ = std::move(cells);
+    width_ = width;
+}
+
 void RowList::Add(const QStringList& texts) {
+    if (texts.size() > width_) {
+        Widen(texts.size());
+    }
     beginInsertRows({}, Count(), Count());
-    rows_.append(texts);
+    cells_.append(texts);
+    cells_.resize(cells_.size() + width_ - texts.size());
+    lengths_.append(int(texts.size()));
     ++added_;
     if (firstRowsValid_) {
         const QString added = Text(Count());
@@ -43,11 +68,12 @@ void RowList::Add(const QStringList& texts) {
 }
 
 void RowList::SetText(int row, int column, const QString& text) {
-    QStringList& texts = rows_[row - 1];
-    while (texts.size() < column) {
-        texts.append(QString());
+    if (column > width_) {
+        Widen(column);
     }
-    texts[column - 1] = text;
+    int& length = lengths_[row - 1];
+    length = std::max(length, column);
+    cells_[(row - 1) * width_ + column - 1] = text;
     if (column == 1) {
         firstRowsValid_ = false;
     }
@@ -57,14 +83,16 @@ void RowList::SetText(int row, int column, const QString& text) {
 
 void RowList::Remove(int row) {
     beginRemoveRows({}, row - 1, row - 1);
-    rows_.removeAt(row - 1);
+    cells_.remove((row - 1) * width_, width_);
+    lengths_.removeAt(row - 1);
     firstRowsValid_ = false;
     endRemoveRows();
 }
 
 void RowList::Clear() {
     beginResetModel();
-    rows_.clear();
+    cells_.clear();
+    lengths_.clear();
     firstRowsValid_ = false;
     endResetModel();
 }

@@ -16,10 +16,10 @@ class RowList : public QAbstractTableModel {
   public:
     explicit RowList(QStringList headers, QObject* parent = nullptr);
 
-    int Count() const { return int(rows_.size()); }
+    int Count() const { return int(lengths_.size()); }
     // Column 1 is the row's text; further columns are its sub-items.
     QString Text(int row, int column = 1) const;
-    const QStringList& Row(int row) const { return rows_.at(row - 1); }
+    QStringList Row(int row) const;
     // 1-based position of the first row whose `column` equals `text`, or 0.
     int Find(const QString& text, int column = 1) const;
 
@@ -39,8 +39,16 @@ class RowList : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
+    // Makes every row `width` cells wide.
+    void Widen(qsizetype width);
+
     QStringList headers_;
-    QList<QStringList> rows_;
+    // The rows' texts one after another, `width_` cells to a row (a list of
+    // a million rows would spend more on a list per row than on its texts),
+    // and how many texts each row holds.
+    QList<QString> cells_;
+    QList<int> lengths_;
+    qsizetype width_;
     quint64 added_ = 0;
     // The first row of each column-1 text, kept up while rows are only
     // added, so that a list that grows to many rows is searched at once;

@@ -4,25 +4,23 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <memory>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/html/DocumentContent.h"
 #include "platform/html/HtmlChars.h"
 #include "platform/html/NestingLimit.h"
+#include "platform/html/ParserArena.h"
 
 namespace platform {
 
 namespace {
 
 using html::IsAlpha;
-
-struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-};
 
 const GumboNode* Child(const GumboElement& element, unsigned int index) {
     return static_cast<const GumboNode*>(element.children.data[index]);
@@ -146,8 +144,8 @@ const GumboNode* FindBody(const GumboNode* root) {
 
 // An attribute value as an address parser reads it: without surrounding
 // blanks and controls, and without tabs and line breaks inside.
-QUrl AddressOf(const char* value) {
-    QString text = QString::fromUtf8(value);
+QUrl AddressOf(std::string_view value) {
+    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
     text.remove(QChar('\t')).remove(QChar('\n')).remove(QChar('\r'));
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -160,58 +158,58 @@ QUrl AddressOf(const char* value) {
     return QUrl(text.sliced(begin, end - begin));
 }
 
-QString Target(const QUrl& base, const char* href) {
+QString Target(const QUrl& base, std::string_view href) {
     const QUrl target = base.resolved(AddressOf(href));
-    return target.isValid() ? target.toString(QUrl::FullyEncoded) : QString::fromUtf8(href);
+    return target.isValid() ? target.toString(QUrl::FullyEncoded)
+                            : QString::fromUtf8(href.data(), qsizetype(href.size()));
 }
 
-}  // namespace
-
-namespace html {
-
-DocumentContent ReadDocument(const QString& html, const QString& address,
-                             std::optional<int> maxNesting) {
-    DocumentContent document;
-    const QByteArray source = html.toUtf8();
-    // Offsets into the parsed text are offsets into `source`.
-    const QByteArray parsed = maxNesting ? LimitNesting(source, *maxNesting) : source;
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;  // the errors are not read; recording them is costly
-    const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-        gumbo_parse_with_options(&options, parsed.constData(), size_t(parsed.size())));
-    const auto slice = [&source](size_t begin, size_t end) {
-        return end > begin ? QString::fromUtf8(source.constData() + begin, qsizetype(end - begin))
-                           : QString();
-    };
-
-    if (const GumboNode* body = FindBody(output->root)) {
-        const GumboElement& element = body->v.element;
-        const unsigned int count = element.children.length;
-        if (HasOwnStartTag(body)) {
-            const size_t end = element.original_end_tag.length > 0
-                                   ? element.end_pos.offset + element.original_end_tag.length
-                                   : SourceEnd(body);
-            document.bodyOuterHTML = slice(element.start_pos.offset, end);
-        } else if (count > 0) {
-            // Content moved out of a table comes before the table in the
-            // tree but after its start in the page.
-            size_t begin = SourceBegin(Child(element, 0));
-            size_t end = 0;
-            for (unsigned int i = 0; i < count; ++i) {
-                begin = std::min(begin, SourceBegin(Child(element, i)));
-                end = std::max(end, SourceEnd(Child(element, i)));
-            }
-            document.bodyOuterHTML = slice(begin, end);
-        }
-    } else {
-        document.bodyOuterHTML = html;
+// Where the body's markup is in the page, as HtmlDocument::BodyOuterHTML
+// tells; nothing without a body element.
+std::optional<std::pair<size_t, size_t>> BodySpan(const GumboNode* root) {
+    const GumboNode* body = FindBody(root);
+    if (!body) {
+        return std::nullopt;
     }
+    const GumboElement& element = body->v.element;
+    const unsigned int count = element.children.length;
+    if (HasOwnStartTag(body)) {
+        const size_t end = element.original_end_tag.length > 0
+                               ? element.end_pos.offset + element.original_end_tag.length
+                               : SourceEnd(body);
+        return std::pair{element.start_pos.offset, end};
+    }
+    if (count == 0) {
+        return std::pair<size_t, size_t>{0, 0};
+    }
+    // Content moved out of a table comes before the table in the tree but
+    // after its start in the page.
+    size_t begin = SourceBegin(Child(element, 0));
+    size_t end = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        begin = std::min(begin, SourceBegin(Child(element, i)));
+        end = std::max(end, SourceEnd(Child(element, i)));
+    }
+    return std::pair{begin, end};
+}
 
+// An anchor as the tree gives it: its inner markup's place in the page, and
+// its href value's place in a buffer of them.
+struct AnchorSource {
+    size_t begin;
+    size_t end;
+    size_t hrefAt;
+    size_t hrefSize;
+    bool hasHref;
+};
+
+// The anchors in document order, with their href values appended to `hrefs`,
+// and the value of the first base element's href.
+void CollectAnchors(const GumboNode* root, std::deque<AnchorSource>& anchors, std::string& hrefs,
+                    std::optional<std::string>& baseHref) {
     // Walked with a stack of its own: pages may nest deeper than the call
     // stack allows.
-    std::vector<const GumboNode*> anchors;
-    const char* baseHref = nullptr;
-    std::vector<const GumboNode*> pending{output->root};
+    std::vector<const GumboNode*> pending{root};
     while (!pending.empty()) {
         const GumboNode* node = pending.back();
         pending.pop_back();
@@ -223,7 +221,11 @@ DocumentContent ReadDocument(const QString& html, const QString& address,
         const GumboElement& element = node->v.element;
         if (element.tag_namespace == GUMBO_NAMESPACE_HTML) {
             if (element.tag == GUMBO_TAG_A) {
-                anchors.push_back(node);
+                const auto [begin, end] = InnerSpan(node);
+                const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+                const std::string_view value = href ? href->value : "";
+                anchors.push_back({begin, end, hrefs.size(), value.size(), href != nullptr});
+                hrefs += value;
             } else if (element.tag == GUMBO_TAG_BASE && !baseHref) {
                 if (const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href")) {
                     baseHref = href->value;
@@ -234,19 +236,56 @@ DocumentContent ReadDocument(const QString& html, const QString& address,
             pending.push_back(Child(element, i));
         }
     }
+}
+
+}  // namespace
+
+namespace html {
+
+DocumentContent ReadDocument(const QString& html, const QString& address,
+                             std::optional<int> maxNesting) {
+    DocumentContent document;
+    const QByteArray source = html.toUtf8();
+    // What is taken from the parser's tree, which is many times the page's
+    // size, so that the tree is gone before the anchors' texts are made.
+    std::optional<std::pair<size_t, size_t>> bodySpan;
+    std::deque<AnchorSource> anchors;  // grows without copies
+    std::string hrefs;
+    std::optional<std::string> baseHref;
+    {
+        // Offsets into the parsed text are offsets into `source`.
+        const QByteArray parsed = maxNesting ? LimitNesting(source, *maxNesting) : source;
+        ParserArena arena;
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = 0;  // the errors are not read; recording them is costly
+        arena.Serve(options);
+        const GumboOutput* output =
+            gumbo_parse_with_options(&options, parsed.constData(), size_t(parsed.size()));
+        bodySpan = BodySpan(output->root);
+        CollectAnchors(output->root, anchors, hrefs, baseHref);
+    }
+
+    const auto slice = [&source](size_t begin, size_t end) {
+        return end > begin ? QString::fromUtf8(source.constData() + begin, qsizetype(end - begin))
+                           : QString();
+    };
+    document.bodyOuterHTML = bodySpan ? slice(bodySpan->first, bodySpan->second) : html;
 
     const QUrl documentUrl(address);
     QUrl base = documentUrl;
     if (baseHref) {
-        const QUrl resolved = documentUrl.resolved(AddressOf(baseHref));
+        const QUrl resolved = documentUrl.resolved(AddressOf(*baseHref));
         if (resolved.isValid()) {
             base = resolved;
         }
     }
-    for (const GumboNode* node : anchors) {
-        const auto [begin, end] = InnerSpan(node);
-        const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
-        document.anchors.append({slice(begin, end), href ? Target(base, href->value) : QString()});
+    document.anchors.reserve(qsizetype(anchors.size()));
+    for (const AnchorSource& anchor : anchors) {
+        QString target;
+        if (anchor.hasHref) {
+            target = Target(base, std::string_view(hrefs).substr(anchor.hrefAt, anchor.hrefSize));
+        }
+        document.anchors.append({slice(anchor.begin, anchor.end), std::move(target)});
     }
     return document;
 }
