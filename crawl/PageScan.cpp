@@ -6,6 +6,7 @@
 #include "crawl/ScanSettings.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/UserDialogs.h"
+#include "storage/ConnectionSettings.h"
 #include "storage/SettingsFile.h"
 
 namespace crawl {
@@ -98,6 +99,11 @@ void PageScan::StartNextScan() {
     const bool runScripts = RunsScripts(settings_.ReadIni(pageName, "SCRIPT", "0"));
     loader1_.Browser().SetRunScripts(runScripts);
     loader2_.Browser().SetRunScripts(runScripts);
+    const storage::ConnectionSettings connection = storage::ReadConnectionSettings(settings_);
+    for (PageLoader* loader : {&loader1_, &loader2_}) {
+        loader->Browser().SetProxy(connection.proxy);
+        loader->Browser().SetLowSpeedLimit({connection.minRate, connection.minRateSeconds});
+    }
 
     const std::uint32_t bound = LoadBound();
     loader1_.SetDone(false);

@@ -4,7 +4,8 @@
 // of a page load and of a download as the scan and the engine build them;
 // the target asserts that each becomes exactly one request header line, that
 // no line sent holds a line break, and that the dispatcher's reading of the
-// status line, the retry setting and the duration keep their forms.
+// status line, the retry setting and the duration keep their forms, and that
+// the response's lines pass the length check without harm.
 #include <QLocale>
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "dispatch/LogRecords.h"
+#include "platform/net/ContentLength.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/RequestOptions.h"
 
@@ -90,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(dispatch::IsStatus200("HTTP/1.1 200 OK\r\n" + response));
     FUZZ_CHECK(!dispatch::IsStatus200("HTTP/1.1 404 Not Found\r\n" + response));
+
+    // The response's lines as libcurl hands them to the length check: once
+    // a length is no number the block is refused, whatever came before.
+    platform::ContentLengthCheck lengths;
+    for (const QByteArray& line : response.toUtf8().split('\n')) {
+        lengths.Accept(line + '\n');
+    }
+    FUZZ_CHECK(!lengths.Accept("Content-Length: no number\r\n"));
 
     const int count = dispatch::RetryCount(retry);
     FUZZ_CHECK(count >= -32768 && count <= 32767);

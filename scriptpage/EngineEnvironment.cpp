@@ -31,6 +31,14 @@ void PrepareEngineEnvironment() {
         " --disable-background-timer-throttling --disable-renderer-backgrounding"
         " --disable-dev-shm-usage --disable-gpu";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // The engine takes its proxy from the desktop's settings where it knows
+    // the desktop, else from http_proxy, https_proxy and no_proxy. The
+    // program shows nothing, so it runs as outside any desktop and reads the
+    // environment, as the page loader's libcurl does.
+    for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION"}) {
+        qunsetenv(desktop);
+    }
     // The engine's own notices would fill a cron job's mail.
     SetUnlessSet("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false;js.*=false");
 }

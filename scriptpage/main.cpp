@@ -13,6 +13,7 @@
 #include "platform/browser/ScriptPageProtocol.h"
 #include "platform/core/TerminationSignals.h"
 #include "scriptpage/EngineEnvironment.h"
+#include "scriptpage/EngineProxy.h"
 #include "scriptpage/PageRenderer.h"
 #include "scriptpage/StdioLines.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     PrepareEngineEnvironment();
     QGuiApplication app(argc, argv);
+    UseProxy(TakeStartProxy());
     // Ends the event loop, so that the engine shuts down and takes its own
     // processes with it.
     platform::OnTerminationSignals(&QCoreApplication::quit);

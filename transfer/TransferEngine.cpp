@@ -5,6 +5,7 @@
 #include "platform/core/EventLoop.h"
 #include "platform/net/CurlThreads.h"
 #include "platform/net/Inet.h"
+#include "storage/ConnectionSettings.h"
 #include "storage/SettingsFile.h"
 
 namespace transfer {
@@ -105,13 +106,14 @@ bool TransferEngine::EngineInit() {
 }
 
 void TransferEngine::Configure(platform::Inet& inet) {
-    if (!settings_.ReadIni("CONF", "PROXY", "").isEmpty()) {
+    const storage::ConnectionSettings connection = storage::ReadConnectionSettings(settings_);
+    if (!connection.proxy.isEmpty()) {
         inet.SetAccessType(platform::Inet::kNamedProxy);
-        inet.SetProxy("http://" + settings_.ReadIni("CONF", "PROXY", "") + ":" +
-                      settings_.ReadIni("CONF", "PROXYPORT", ""));
+        inet.SetProxy(connection.proxy);
     } else {
         inet.SetAccessType(platform::Inet::kDefaultAccess);
     }
+    inet.SetLowSpeedLimit({connection.minRate, connection.minRateSeconds});
     inet.SetRequestTimeout(Tout);
     inet.SetMaxBodySize(MaxBodySizeFrom(settings_.ReadIni("CONNECTION", "MAXBYTES", "")));
 }

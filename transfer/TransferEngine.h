@@ -92,7 +92,8 @@ class TransferEngine : public QObject {
     QString TGref;  // the referer the request carried
 
     // Cancels every transfer, frees every slot with an empty record and gives
-    // every component the current proxy, time-out and largest body size
+    // every component the current proxy, time-out, slowest rate
+    // (storage::ReadConnectionSettings) and largest body size
     // ("CONNECTION" "MAXBYTES", bytes; not a whole number above 0: 64 GiB),
     // and the components together the most transfers to one host at once
     // ("CONNECTION" "PERHOST", 1 to 16; anything else: no limit). A transfer

@@ -24,6 +24,13 @@
 // as the document at "url" instead of requesting "url".
 namespace platform::scriptpage {
 
+// The environment variable that gives the program, at its start, the proxy of
+// all its requests ("http://[user:password@]host:port", so never on a command
+// line); unset or empty: the proxy the environment names (http_proxy,
+// https_proxy, no_proxy). The engine takes a changed proxy only after the
+// next request, so a program serves one proxy for its life.
+inline constexpr char kProxyVariable[] = "PIKOMIKE_SCRIPTPAGE_PROXY";
+
 struct Request {
     qint64 id = 0;
     QString url;

@@ -52,11 +52,15 @@ QString ScriptPages::ProgramIn(const QString& programFolder) {
     return programFolder + '/' + kProgramName;
 }
 
-qint64 ScriptPages::Load(scriptpage::Request request, Done done) {
+qint64 ScriptPages::Load(scriptpage::Request request, Done done, const QString& proxy) {
+    if (process_ != nullptr && proxy != programProxy_) {
+        StopProgram();
+        FailAll(QStringLiteral("プロキシが変わりました"));
+    }
     const qint64 id = nextId_++;
     request.id = id;
     pending_.push_back({id, request.url, request.deadlineMs, std::move(done)});
-    if (!EnsureRunning()) {
+    if (!EnsureRunning(proxy)) {
         emit Trouble(QStringLiteral("スクリプトを実行するプログラムがありません: ") + program_,
                      request.url);
         QMetaObject::invokeMethod(
@@ -98,7 +102,7 @@ void ScriptPages::Abandon(qint64 id) {
     }
 }
 
-bool ScriptPages::EnsureRunning() {
+bool ScriptPages::EnsureRunning(const QString& proxy) {
     if (process_ != nullptr) {
         return true;
     }
@@ -106,6 +110,10 @@ bool ScriptPages::EnsureRunning() {
         return false;
     }
     process_ = new QProcess(this);
+    programProxy_ = proxy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(scriptpage::kProxyVariable, proxy);
+    process_->setProcessEnvironment(environment);
     // The engine's notices are of no use to the user, and a cron job would
     // mail them.
     process_->setStandardErrorFile(QProcess::nullDevice());

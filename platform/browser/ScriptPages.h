@@ -34,9 +34,12 @@ class ScriptPages : public QObject {
     // The program's place beside the main program in `programFolder`.
     static QString ProgramIn(const QString& programFolder);
 
-    // Loads `request` (its id is set here). `done` is called once, from the
-    // event loop, unless the load is abandoned first. Returns the id.
-    qint64 Load(scriptpage::Request request, Done done);
+    // Loads `request` (its id is set here) through `proxy`
+    // ("http://[user:password@]host:port"; empty: the environment's). `done`
+    // is called once, from the event loop, unless the load is abandoned
+    // first. Returns the id. A program started for another proxy is ended
+    // first, failing the pages it held, and the page starts one for this.
+    qint64 Load(scriptpage::Request request, Done done, const QString& proxy = {});
 
     // Nothing more is told of the load `id`.
     void Abandon(qint64 id);
@@ -61,7 +64,7 @@ class ScriptPages : public QObject {
         Done done;  // empty once abandoned
     };
 
-    bool EnsureRunning();
+    bool EnsureRunning(const QString& proxy);
     void ReadAnswers();
     void Answered(const scriptpage::Answer& answer);
     void ArmWatch();
@@ -73,6 +76,7 @@ class ScriptPages : public QObject {
 
     QString program_;
     QProcess* process_ = nullptr;
+    QString programProxy_;  // the proxy process_ was started with
     QByteArray buffer_;
     std::deque<Pending> pending_;
     qint64 nextId_ = 1;

@@ -115,10 +115,13 @@ void WebBrowser::FetchWithCurl(std::uint64_t generation) {
     // Encoded as a browser sends it: blanks and non-ASCII characters escaped.
     url_ = QUrl(requested_).toEncoded();
     headers_ = ParseHeaderText(headerText_);
+    proxyUrl_ = proxy_.toUtf8();
+    lengths_ = ContentLengthCheck();
 
     easy_ = NewCurlEasy();
     CURL* easy = easy_.get();
     SetRequestOptions(easy, url_, headers_);
+    SetConnectionOptions(easy, proxyUrl_, lowSpeed_);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_SHARE, cookies_.get());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
@@ -127,6 +130,8 @@ void WebBrowser::FetchWithCurl(std::uint64_t generation) {
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebBrowser::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebBrowser::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
 
     const bool started = multi_.Add(easy, [this, generation](CURLcode result) {
         QMetaObject::invokeMethod(
@@ -151,6 +156,13 @@ size_t WebBrowser::OnBody(char* data, size_t size, size_t count, void* self) {
     }
     browser->body_.append(data, qsizetype(bytes));
     return bytes;
+}
+
+size_t WebBrowser::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* browser = static_cast<WebBrowser*>(self);
+    const size_t bytes = size * count;
+    // A page whose end cannot be told is a failed load, as a download is.
+    return browser->lengths_.Accept(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
 }
 
 void WebBrowser::Stop() {
@@ -206,10 +218,12 @@ void WebBrowser::LoadWithScripts(std::uint64_t generation, const QString& addres
     }
     request.agent = QString::fromUtf8(ParseHeaderText(headerText_).agent);
     request.html = std::move(html);
-    scriptLoad_ =
-        scripts_->Load(std::move(request), [this, generation](const scriptpage::Answer& answer) {
+    scriptLoad_ = scripts_->Load(
+        std::move(request),
+        [this, generation](const scriptpage::Answer& answer) {
             FinishWithScripts(generation, answer);
-        });
+        },
+        proxy_);
 }
 
 void WebBrowser::FinishWithScripts(std::uint64_t generation, const scriptpage::Answer& answer) {

@@ -8,6 +8,7 @@
 
 #include "platform/browser/ScriptPageProtocol.h"
 #include "platform/html/HtmlDocument.h"
+#include "platform/net/ContentLength.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/RequestOptions.h"
 
@@ -41,6 +42,12 @@ class WebBrowser : public QObject {
 
     // Milliseconds for the whole load, redirects included; 0 means no limit.
     void SetTimeout(std::uint32_t ms) { timeoutMs_ = ms; }
+    // The proxy of the navigations from now on ("http://[user:password@]host:port"),
+    // also of those with scripts run; empty (the default): the environment's.
+    void SetProxy(const QString& proxy) { proxy_ = proxy; }
+    // A load that stays below the limit's rate for its seconds fails, as a
+    // load past its time-out does. None by default.
+    void SetLowSpeedLimit(const LowSpeedLimit& limit) { lowSpeed_ = limit; }
 
     // Loads `address`, sending each CR LF separated line of `headerText` as a
     // request header line as it stands; the agent named on its "USER_AGENT:"
@@ -65,6 +72,7 @@ class WebBrowser : public QObject {
 
   private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     void Finish(std::uint64_t generation, bool loaded);
     void FetchWithCurl(std::uint64_t generation);
     void LoadWithScripts(std::uint64_t generation, const QString& address,
@@ -74,6 +82,8 @@ class WebBrowser : public QObject {
 
     CurlMulti& multi_;
     std::uint32_t timeoutMs_ = 0;
+    QString proxy_;
+    LowSpeedLimit lowSpeed_;
     ScriptPages* scripts_ = nullptr;
     bool runScripts_ = false;
     // The navigation in progress: its header text, and for a page whose
@@ -91,6 +101,8 @@ class WebBrowser : public QObject {
     CurlEasy easy_;
     RequestHeaders headers_;
     QByteArray url_;
+    QByteArray proxyUrl_;
+    ContentLengthCheck lengths_;
     QString requested_;
     QByteArray body_;
     HtmlDocument document_;

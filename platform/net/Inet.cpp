@@ -102,8 +102,9 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     chunks_.reset();
     connectionOpened_ = false;
     responseStarted_ = false;
-    bodyRefused_ = CURLE_OK;
-    writeError_.clear();
+    refused_ = CURLE_OK;
+    refusalText_.clear();
+    lengths_ = ContentLengthCheck();
     lastRedirectCount_ = -1;
     resends_ = 0;
     resendRefused_ = false;
@@ -190,9 +191,7 @@ void Inet::SetUpHandle(const QString& headerText) {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-    if (!proxyUrl_.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl_.constData());
-    }
+    SetConnectionOptions(easy, proxyUrl_, lowSpeed_);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
@@ -238,12 +237,14 @@ size_t Inet::OnBody(char* data, size_t size, size_t count, void* self) {
     const qsizetype bytes = qsizetype(size * count);
     // Refusing the bytes makes libcurl end the transfer with a write error.
     if (inet->received_ + bytes > inet->maxBodySize_) {
-        inet->bodyRefused_ = CURLE_FILESIZE_EXCEEDED;
+        inet->refused_ = CURLE_FILESIZE_EXCEEDED;
+        inet->refusalText_ =
+            QStringLiteral("The body is larger than the limit of %1 bytes").arg(inet->maxBodySize_);
         return 0;
     }
     if (!inet->writer_.Append(data, size_t(bytes))) {
-        inet->bodyRefused_ = CURLE_WRITE_ERROR;
-        inet->writeError_ = inet->writer_.ErrorText();
+        inet->refused_ = CURLE_WRITE_ERROR;
+        inet->refusalText_ = inet->writer_.ErrorText();
         return 0;
     }
     inet->received_ += bytes;
@@ -265,6 +266,13 @@ size_t Inet::OnHeader(char* data, size_t size, size_t count, void* self) {
         }
     }
     inet->header_.append(line);
+    // Refusing the line makes libcurl end the transfer.
+    if (!inet->lengths_.Accept(line)) {
+        inet->refused_ = CURLE_WEIRD_SERVER_REPLY;
+        inet->refusalText_ = QStringLiteral("Content-Length disagrees or is no number: ") +
+                             QString::fromLatin1(line.toByteArray().trimmed());
+        return 0;
+    }
     return size * count;
 }
 
@@ -346,8 +354,8 @@ void Inet::Finish(CURLcode result) {
 void Inet::BodyWritten(BodyFile body, const QString& errorText) {
     silence_.stop();
     if (!errorText.isEmpty()) {
-        bodyRefused_ = CURLE_WRITE_ERROR;
-        writeError_ = errorText;
+        refused_ = CURLE_WRITE_ERROR;
+        refusalText_ = errorText;
         Fail(CURLE_WRITE_ERROR);
         return;
     }
@@ -361,20 +369,19 @@ void Inet::BodyWritten(BodyFile body, const QString& errorText) {
 void Inet::Fail(CURLcode result) {
     executing_ = false;
     LeaveGate();
-    if (bodyRefused_ != CURLE_OK) {
-        responseCode_ = int(bodyRefused_);
-        responseInfo_ =
-            bodyRefused_ == CURLE_FILESIZE_EXCEEDED
-                ? QStringLiteral("The body is larger than the limit of %1 bytes").arg(maxBodySize_)
-                : writeError_;
+    if (refused_ != CURLE_OK) {
+        responseCode_ = int(refused_);
+        responseInfo_ = refusalText_;
     } else if (resendRefused_) {
         // libcurl's own code for a request it gave up sending again.
         responseCode_ = int(CURLE_SEND_ERROR);
         responseInfo_ = QStringLiteral("Connection died, sent once more before giving up");
     } else {
         responseCode_ = int(result);
-        responseInfo_ =
-            QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result));
+        // libcurl quotes a proxy address it cannot parse, credentials and all.
+        responseInfo_ = WithoutProxyCredentials(
+            QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result)),
+            QString::fromUtf8(proxyUrl_));
     }
     writer_.Discard();
     Report(11);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/net/BodyFile.h"
+#include "platform/net/ContentLength.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/HostGate.h"
 #include "platform/net/PartWriter.h"
@@ -69,10 +70,17 @@ class Inet : public QObject {
     // ever is ended by the body size limit.
     void SetRequestTimeout(int seconds) { requestTimeout_ = seconds; }
     int RequestTimeout() const { return requestTimeout_; }
+    // A transfer that stays below the limit's rate for its seconds (a server
+    // that trickles, so that it is never silent for long) ends in state 11
+    // with CURLE_OPERATION_TIMEDOUT, as a silent one does. None by default.
+    void SetLowSpeedLimit(const LowSpeedLimit& limit) { lowSpeed_ = limit; }
+    LowSpeedLimit LowSpeed() const { return lowSpeed_; }
     // Bytes a body may have at most; a longer one ends the transfer in state
     // 11 with CURLE_FILESIZE_EXCEEDED, so one server cannot fill the disk.
     // A body that cannot be written (a full disk) ends it with
-    // CURLE_WRITE_ERROR. Either way its part file is removed.
+    // CURLE_WRITE_ERROR, and Content-Length fields that disagree or are no
+    // number with CURLE_WEIRD_SERVER_REPLY. Either way its part file is
+    // removed.
     void SetMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
     qint64 MaxBodySize() const { return maxBodySize_; }
     // The gate that holds the transfers of one host to its limit, shared with
@@ -109,6 +117,7 @@ class Inet : public QObject {
     QString GetHeader() const { return QString::fromLatin1(header_); }
 
     int ResponseCode() const { return responseCode_; }
+    // Never holds the user name or password of the proxy.
     QString ResponseInfo() const { return responseInfo_; }
 
   signals:
@@ -150,6 +159,7 @@ class Inet : public QObject {
     int accessType_ = kDefaultAccess;
     QString proxy_;
     int requestTimeout_ = 0;
+    LowSpeedLimit lowSpeed_;
     qint64 maxBodySize_ = kDefaultMaxBodySize;
     HostGate* gate_ = nullptr;
     // The host at whose gate this transfer holds a place, or waits in line.
@@ -165,9 +175,11 @@ class Inet : public QObject {
     bool executing_ = false;
     bool connectionOpened_ = false;
     bool responseStarted_ = false;
-    // Why the body's bytes were refused: too large, or not written (and why).
-    CURLcode bodyRefused_ = CURLE_OK;
-    QString writeError_;
+    // Why the response was refused (its lengths disagree, the body is too
+    // large or was not written), and the text that says so.
+    CURLcode refused_ = CURLE_OK;
+    QString refusalText_;
+    ContentLengthCheck lengths_;
     // Requests made for this transfer: the redirect count of the last one,
     // how many were sent again after a reused connection died, and whether
     // one more such re-send was refused.

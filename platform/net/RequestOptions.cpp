@@ -47,4 +47,25 @@ void SetRequestOptions(CURL* easy, const QByteArray& url, const RequestHeaders& 
     }
 }
 
+void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed) {
+    if (!proxy.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+    }
+    if (lowSpeed.bytesPerSecond > 0 && lowSpeed.seconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeed.bytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeed.seconds);
+    }
+}
+
+QString WithoutProxyCredentials(const QString& text, const QString& proxy) {
+    // By position, not by parsing: libcurl quotes an address it could not
+    // parse as it stands.
+    const qsizetype hostStart = proxy.indexOf("://") + 3;
+    const qsizetype at = proxy.lastIndexOf('@');
+    if (hostStart < 3 || at < hostStart) {
+        return text;
+    }
+    return QString(text).replace(proxy, proxy.left(hostStart) + proxy.mid(at + 1));
+}
+
 }  // namespace platform

@@ -28,4 +28,21 @@ QStringList HeaderLines(const QString& headerText);
 // `headers` must outlive the transfer.
 void SetRequestOptions(CURL* easy, const QByteArray& url, const RequestHeaders& headers);
 
+// The slowest a request may go: below `bytesPerSecond` for `seconds` on end
+// it ends with CURLE_OPERATION_TIMEDOUT. 0 bytes per second sets no bound.
+struct LowSpeedLimit {
+    long bytesPerSecond = 0;
+    long seconds = 0;
+};
+
+// How a request reaches its server: through `proxy`
+// ("http://[user:password@]host:port") when it is not empty, else through the
+// proxy the environment names (http_proxy, https_proxy, no_proxy), and no
+// slower than `lowSpeed`.
+void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed);
+
+// `text` with the user name and password of `proxy` taken out wherever the
+// proxy's address appears in it, for texts a user may see.
+QString WithoutProxyCredentials(const QString& text, const QString& proxy);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,10 +13,12 @@
 // A raw server on 127.0.0.1 that misbehaves as a server library will not:
 // it reads each request's header block, writes the same reply bytes and then
 // ends the connection as told. Stalled connections stay open, silent, until
-// the server is destroyed.
+// the server is destroyed; a trickling one gets one more byte every 200 ms
+// until the client leaves or the server is destroyed, and holds up the
+// connections after it meanwhile.
 class ScriptedServer {
   public:
-    enum class End { Close, Reset, Stall };
+    enum class End { Close, Reset, Stall, Trickle };
 
     ScriptedServer(std::string reply, End end) : reply_(std::move(reply)), end_(end) {
         socket_ = ListenOnLoopback(16, port_);
@@ -24,6 +27,7 @@ class ScriptedServer {
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
     ~ScriptedServer() {
+        stopping_ = true;
         ::shutdown(socket_, SHUT_RDWR);
         ::close(socket_);
         thread_.join();
@@ -65,10 +69,19 @@ class ScriptedServer {
                 stalled_.push_back(connection);
                 continue;
             }
+            if (end_ == End::Trickle) {
+                Trickle(connection);
+            }
             if (end_ == End::Reset) {
                 ResetOnClose(connection);
             }
             ::close(connection);
+        }
+    }
+
+    void Trickle(int connection) {
+        while (!stopping_ && ::send(connection, "x", 1, MSG_NOSIGNAL) == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
 
@@ -83,6 +96,7 @@ class ScriptedServer {
 
     std::string reply_;
     End end_;
+    std::atomic<bool> stopping_{false};
     int socket_ = -1;
     int port_ = 0;
     mutable std::mutex mutex_;

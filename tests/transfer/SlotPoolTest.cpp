@@ -71,6 +71,39 @@ TEST_F(EngineTest, EngineInitGivesEveryComponentTheProxyAndTimeOut) {
     }
 }
 
+TEST_F(EngineTest, EngineInitGivesEveryComponentTheSlowestRate) {
+    Set("CONNECTION", "NUM", "2");
+    Load();
+    const struct {
+        const char* minRate;  // nullptr: no key
+        const char* minRateTime;
+        long bytesPerSecond;
+        long seconds;
+    } cases[] = {
+        {nullptr, nullptr, 100, 60},
+        {"2000", "5", 2000, 5},
+        {" 50 ", "1", 50, 1},
+        // 0 sets no bound; a time of 0, or anything not a whole number, is
+        // the default.
+        {"0", "0", 0, 60},
+        {"-1", "-5", 100, 60},
+        {"1.5", "abc", 100, 60},
+    };
+    for (const auto& c : cases) {
+        if (c.minRate) {
+            Set("CONNECTION", "MINRATE", c.minRate);
+            Set("CONNECTION", "MINRATETIME", c.minRateTime);
+        }
+        EXPECT_TRUE(engine->EngineInit());
+        for (int i = 0; i <= 2; ++i) {
+            const platform::LowSpeedLimit limit = engine->Inet(i).LowSpeed();
+            const char* label = c.minRate ? c.minRate : "(none)";
+            EXPECT_EQ(limit.bytesPerSecond, c.bytesPerSecond) << label << " " << i;
+            EXPECT_EQ(limit.seconds, c.seconds) << label << " " << i;
+        }
+    }
+}
+
 TEST_F(EngineTest, RequestsGoThroughTheConfiguredProxy) {
     TestHttpServer proxy;
     // One request per connection, so the proxy stops at once at the end.

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "ScriptedServer.h"
 
 using transfer::kBlack;
 using transfer::kFaultColour;
@@ -139,6 +140,27 @@ TEST_F(EngineTest, ADownloadThatTakesThreeTimesTheTimeOutIsHandedOverWhole) {
     EXPECT_TRUE(engine->TGhead.startsWith("HTTP/1.1 200 OK\r\n")) << engine->TGhead.toStdString();
     EXPECT_EQ(engine->TGdata.ReadAll(), Body(30 * kPiece));
     EXPECT_GE(engine->Ttime, 3000);
+}
+
+// A server that sends a byte every 200 ms is never silent for the time-out;
+// it is cut off once it has stayed below the slowest rate for MINRATETIME,
+// its head saying so, and its slot is free for the next address.
+TEST_F(EngineTest, ATransferBelowTheSlowestRateIsCutOffLikeASilentOne) {
+    ScriptedServer trickling("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n",
+                             ScriptedServer::End::Trickle);
+    Set("CONNECTION", "MINRATETIME", "2");
+    Load();
+    engine->Tout = 1;
+    ASSERT_TRUE(engine->EngineInit());
+    ASSERT_EQ(engine->RequestURL(trickling.Url("/drip.zip")), 1);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_TRUE(engine->TGhead.startsWith("ERR:28\r\n")) << engine->TGhead.toStdString();
+    EXPECT_TRUE(engine->TGhead.contains("too slow")) << engine->TGhead.toStdString();
+    EXPECT_FALSE(engine->TGdata.Exists());
+    EXPECT_EQ(PartFiles(), QStringList());
+    ASSERT_EQ(engine->RequestURL(Bytes(10)), 1);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(10));
 }
 
 TEST_F(EngineTest, ATransferThatFallsSilentMidBodyIsCutOffAfterTheTimeOut) {

@@ -62,4 +62,43 @@ TEST(ScriptPagesProgramTest, AMissingOrSilentProgramFailsThePageWithARecord) {
     }
 }
 
+// The proxy reaches the program in its environment, never on its command
+// line, where every user could read a password; the engine takes a changed
+// proxy late, so a page for another proxy has a new program started.
+TEST(ScriptPagesProgramTest, EachProxyHasAProgramStartedWithItInItsEnvironment) {
+    QTemporaryDir folder;
+    const QString starts = folder.filePath("starts");
+    const QString program = folder.filePath("program");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\necho \"$# $PIKOMIKE_SCRIPTPAGE_PROXY\" >> '" + starts +
+                  "'\nexec cat > /dev/null\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto started = [&starts] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    ScriptPages scripts(program);
+    QList<platform::scriptpage::Answer> answers;
+    const auto load = [&](const QString& proxy) {
+        platform::scriptpage::Request request;
+        request.url = "http://127.0.0.1:9/page.html";
+        scripts.Load(
+            request, [&](const platform::scriptpage::Answer& answer) { answers << answer; }, proxy);
+    };
+    load("http://user:secret@127.0.0.1:3128");
+    ASSERT_TRUE(WaitUntil([&] { return !started().isEmpty(); }, 20000));
+    EXPECT_EQ(started(), "0 http://user:secret@127.0.0.1:3128\n");
+
+    load("");
+    ASSERT_TRUE(WaitUntil([&] { return started().count('\n') == 2; }, 20000));
+    EXPECT_EQ(started(), "0 http://user:secret@127.0.0.1:3128\n0 \n");
+    // The page the first program held has failed.
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers[0].ok);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "ProcessTable.h"
 #include "QStringPrinter.h"
+#include "RecordingProxy.h"
+#include "ScopedEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/core/EventLoop.h"
@@ -184,6 +186,43 @@ TEST_F(ScriptPagesTest, TheAnchorsThatScriptsMakeComeInDocumentOrderOnlyWithScri
     browser.SetRunScripts(false);
     ASSERT_TRUE(Load(page, page));
     EXPECT_EQ(Targets(), QStringList{server.Url("/page/static.jpg")});
+    EXPECT_TRUE(troubles.isEmpty()) << troubles.join("\n").toStdString();
+}
+
+// The page and what its scripts fetch go through the proxy the loader names,
+// else through the one the environment names, from the first page after a
+// change on; the host does not resolve, so nothing reaches it any other way.
+TEST_F(ScriptPagesTest, ThePagesRequestsGoThroughTheNamedProxyElseTheEnvironments) {
+    RecordingProxy named(server.Port());
+    RecordingProxy environment(server.Port());
+    const ScopedEnvironment httpProxy("http_proxy", environment.Address().toStdString());
+    const auto requested = [](const RecordingProxy& proxy, const std::string& path) {
+        const std::vector<std::string> lines = proxy.RequestLines();
+        return std::find(lines.begin(), lines.end(), "GET http://site.test" + path + " HTTP/1.1") !=
+               lines.end();
+    };
+    const QStringList targets = {
+        "http://site.test/page/static.jpg", "http://site.test/page/written.jpg",
+        "http://site.test/page/timer.jpg", "http://site.test/f/fetched1.jpg",
+        "http://site.test/f/fetched2.jpg"};
+
+    browser.SetProxy(named.Address());
+    ASSERT_TRUE(Load("http://site.test/page/named.html", "http://site.test/"));
+    EXPECT_EQ(Targets(), targets);
+    EXPECT_TRUE(requested(named, "/page/named.html"));
+    EXPECT_TRUE(requested(named, "/list.json"));
+    EXPECT_TRUE(environment.RequestLines().empty());
+
+    browser.SetProxy({});
+    ASSERT_TRUE(Load("http://site.test/page/environment.html", "http://site.test/"));
+    EXPECT_EQ(Targets(), targets);
+    EXPECT_TRUE(requested(environment, "/page/environment.html"));
+    EXPECT_FALSE(requested(named, "/page/environment.html"));
+
+    browser.SetProxy(named.Address());
+    ASSERT_TRUE(Load("http://site.test/page/named-again.html", "http://site.test/"));
+    EXPECT_TRUE(requested(named, "/page/named-again.html"));
+    EXPECT_FALSE(requested(environment, "/page/named-again.html"));
     EXPECT_TRUE(troubles.isEmpty()) << troubles.join("\n").toStdString();
 }
 

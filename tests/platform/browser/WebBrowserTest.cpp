@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "QStringPrinter.h"
+#include "ScriptedServer.h"
 #include "TestHttpServer.h"
 #include "platform/core/EventLoop.h"
 #include "platform/net/CurlMulti.h"
@@ -215,6 +216,35 @@ TEST_F(WebBrowserTest, AFailedLoadShowsTheErrorDocumentAtTheRequestedAddress) {
         EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText))
             << c.address.toStdString();
         EXPECT_EQ(browser.Document().Address(), c.address);
+    }
+}
+
+// Pages whose end cannot be told, and one that trickles a byte every 200 ms
+// (without a time-out of its own, so only the slowest rate ends it), fail
+// as a download would; lengths that agree frame the page.
+TEST_F(WebBrowserTest, APageOfDisagreeingLengthsOrBelowTheSlowestRateShowsTheErrorDocument) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    const std::string page = "<a href=a.jpg>a</a>";
+    const struct {
+        std::string reply;
+        ScriptedServer::End end;
+        bool loads;
+    } cases[] = {
+        {head + "Content-Length: 40\r\nContent-Length: 19\r\n\r\n" + page,
+         ScriptedServer::End::Close, false},
+        {head + "Content-Length: 19, 40\r\n\r\n" + page, ScriptedServer::End::Close, false},
+        {head + "Content-Length: 1000000\r\n\r\n" + page, ScriptedServer::End::Trickle, false},
+        {head + "Content-Length: 19\r\nContent-Length: 19\r\n\r\n" + page,
+         ScriptedServer::End::Close, true},
+        {head + "content-length: 19 , 19\r\n\r\n" + page, ScriptedServer::End::Close, true},
+    };
+    browser.SetTimeout(0);
+    browser.SetLowSpeedLimit({100, 2});
+    for (const auto& c : cases) {
+        ScriptedServer hostile(c.reply, c.end);
+        Load(hostile.Url("/page.html"));
+        EXPECT_EQ(browser.Document().BodyOuterHTML().contains(kErrorText), !c.loads) << c.reply;
+        EXPECT_EQ(browser.Document().Anchors().size(), c.loads ? 1 : 0) << c.reply;
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "KeepAliveServer.h"
 #include "PrivateTmpfs.h"
+#include "RecordingProxy.h"
 #include "ScriptedServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -380,17 +381,60 @@ TEST_P(InetTest, HostileServersEndInState11WithTheirFault) {
         {"an endless redirect loop",
          "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
          ScriptedServer::End::Close, CURLE_TOO_MANY_REDIRECTS},
+        // The body that one of two lengths frames is no whole file.
+        {"two Content-Length fields that disagree",
+         head + "Content-Length: 5000\r\nContent-Length: 4000\r\n\r\n" + std::string(4000, 'x'),
+         ScriptedServer::End::Close, CURLE_WEIRD_SERVER_REPLY},
+        {"one Content-Length listing two lengths",
+         head + "Content-Length: 4000, 5000\r\n\r\n" + std::string(4000, 'x'),
+         ScriptedServer::End::Close, CURLE_WEIRD_SERVER_REPLY},
+        {"a Content-Length with more than a number",
+         head + "Content-Length: 4000 bytes\r\n\r\n" + std::string(4000, 'x'),
+         ScriptedServer::End::Close, CURLE_WEIRD_SERVER_REPLY},
+        {"a Content-Length that is no number", head + "Content-Length: many\r\n\r\n0123456789",
+         ScriptedServer::End::Close, CURLE_WEIRD_SERVER_REPLY},
+        // Never silent for the time-out, but far below the slowest rate.
+        {"a byte every 200 ms", head + "Content-Length: 1000000\r\n\r\n",
+         ScriptedServer::End::Trickle, CURLE_OPERATION_TIMEDOUT},
     };
     for (const auto& c : cases) {
         ScriptedServer hostile(c.reply, c.end);
         CurlMulti hostileMulti;
         Slot slot(hostileMulti, 5);
         slot.inet.SetRequestTimeout(1);
+        slot.inet.SetLowSpeedLimit({100, 2});
         ASSERT_TRUE(slot.Run(hostile.Url("/loop"), 10000)) << c.fault;
         EXPECT_EQ(slot.states.back(), 11) << c.fault;
         EXPECT_EQ(slot.inet.ResponseCode(), int(c.code)) << c.fault;
         EXPECT_FALSE(slot.inet.ResponseInfo().isEmpty()) << c.fault;
         EXPECT_FALSE(slot.inet.StillExecuting()) << c.fault;
+        EXPECT_EQ(slot.PartFiles(), QStringList()) << c.fault;
+    }
+}
+
+// libcurl quotes a proxy address it cannot parse in its error text, user name
+// and password included; the component's own text leaves them out.
+TEST_P(InetTest, TheProxysCredentialsAreSentButNeverShown) {
+    RecordingProxy proxy(server.Port());
+    Slot slot(multi, 1);
+    slot.inet.SetAccessType(Inet::kNamedProxy);
+    slot.inet.SetProxy(QStringLiteral("http://user:secret@127.0.0.1:%1").arg(proxy.Port()));
+    ASSERT_TRUE(slot.Run("http://files.example.invalid/bytes/3"));
+    EXPECT_EQ(slot.states.back(), 12);
+    EXPECT_EQ(slot.ReadBody(), "abc");
+    EXPECT_EQ(proxy.RequestLines(),
+              std::vector<std::string>{"GET http://files.example.invalid/bytes/3 HTTP/1.1"});
+    EXPECT_EQ(proxy.Authorizations(), std::vector<std::string>{"Basic dXNlcjpzZWNyZXQ="});
+
+    for (const QString& broken : {QStringLiteral("http://user:secret@127.0.0.1:port"),
+                                  QStringLiteral("http://user:secret@proxy host:8080")}) {
+        slot.inet.SetProxy(broken);
+        ASSERT_TRUE(slot.Run("http://files.example.invalid/bytes/3")) << broken.toStdString();
+        EXPECT_EQ(slot.states.back(), 11);
+        EXPECT_TRUE(slot.inet.ResponseInfo().contains(broken.mid(19)))
+            << slot.inet.ResponseInfo().toStdString();
+        EXPECT_FALSE(slot.inet.ResponseInfo().contains("secret"))
+            << slot.inet.ResponseInfo().toStdString();
     }
 }
 
