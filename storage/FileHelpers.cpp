@@ -58,7 +58,8 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
+ReadResult ReadFileBytes(const QString& path, QByteArray& bytes,
+                         std::optional<FileIdentity>* identity) {
     // Only an open that says "no such file" means missing. Asking first
     // whether the file exists would race with another program renaming a new
     // copy over it, and a read-modify-write would then store a file that
@@ -69,6 +70,7 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
     }
     struct stat status {};
     bool read = ::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
+    const std::optional<FileIdentity> before = identity ? IdentityOf(fd) : std::nullopt;
     // Read straight into the result; one byte more than the file's size
     // lets the first read already meet the end.
     QByteArray content(S_ISREG(status.st_mode) ? qsizetype(status.st_size) + 1 : 64 * 1024,
@@ -86,6 +88,11 @@ ReadResult ReadFileBytes(const QString& path, QByteArray& bytes) {
         } else if (errno != EINTR) {
             read = false;
         }
+    }
+    if (read && identity) {
+        // A file written while it was read has another size or time after the read.
+        const bool whole = before && before == IdentityOf(fd) && before->size == used;
+        *identity = whole ? before : std::nullopt;
     }
     ::close(fd);
     if (!read) {
@@ -157,39 +164,148 @@ class Replacement {
     // target stays as it was. 0 or the failure's errno. After a success `written`, when given,
     // receives the new file's identity as the rename left it.
     int Commit(Durability durability, std::optional<FileIdentity>* written = nullptr) {
-        if (failure_ == 0 && durability == Durability::Synced && ::fsync(fd_) != 0) {
-            failure_ = errno;
-        }
-        // The rename changes the file's status change time, so its identity
-        // is taken after it, through a second descriptor: the first one is
-        // closed before, as a close can still report a failed write.
-        const int kept = written && fd_ >= 0 ? ::dup(fd_) : -1;
-        if (fd_ >= 0 && ::close(fd_) != 0 && failure_ == 0) {
-            failure_ = errno;
-        }
-        fd_ = -1;
+        const int kept = Seal(durability, written != nullptr);
         if (failure_ == 0 && ::rename(temporary_.constData(), target_.constData()) != 0) {
             failure_ = errno;
         }
         renamed_ = failure_ == 0;
+        Release(kept, written);
+        return failure_;
+    }
+
+    // As Commit, synced, but only over the file `asRead` (nothing: no file).
+    RewriteResult CommitAsRead(const std::optional<FileIdentity>& asRead,
+                               std::optional<FileIdentity>* written) {
+        const int kept = Seal(Durability::Synced, written != nullptr);
+        RewriteResult result = RewriteResult::Failed;
+        if (failure_ == 0) {
+            result = asRead ? ExchangeIfUnchanged(*asRead) : CreateIfMissing();
+        }
+        renamed_ = result == RewriteResult::Replaced;
+        Release(kept, written);
+        return result;
+    }
+
+    int Failure() const { return failure_; }
+
+  private:
+    // Syncs when asked and closes the new file. The rename changes the file's
+    // status change time, so its identity is taken after it, through the
+    // second descriptor returned when `keep` (-1 otherwise): the first one is
+    // closed before, as a close can still report a failed write.
+    int Seal(Durability durability, bool keep) {
+        if (failure_ == 0 && durability == Durability::Synced && ::fsync(fd_) != 0) {
+            failure_ = errno;
+        }
+        const int kept = keep && fd_ >= 0 ? ::dup(fd_) : -1;
+        if (fd_ >= 0 && ::close(fd_) != 0 && failure_ == 0) {
+            failure_ = errno;
+        }
+        fd_ = -1;
+        return kept;
+    }
+
+    void Release(int kept, std::optional<FileIdentity>* written) const {
         if (kept >= 0) {
             if (renamed_) {
                 *written = IdentityOf(kept);
             }
             ::close(kept);
         }
-        return failure_;
     }
 
-    int Failure() const { return failure_; }
+    bool CannotSwap() const { return errno == EINVAL || errno == ENOSYS; }
 
-  private:
+    bool Swap() const {
+        return ::renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD, target_.constData(),
+                           RENAME_EXCHANGE) == 0;
+    }
+
+    // The file is swapped with the new one rather than renamed over, so that
+    // what the swap replaced can still be looked at: an editor may have saved
+    // it between the check and the swap.
+    RewriteResult ExchangeIfUnchanged(const FileIdentity& asRead) {
+        if (IdentityOf(target_) != asRead) {
+            return RewriteResult::Changed;
+        }
+        const std::optional<FileIdentity> ours = IdentityOf(temporary_);
+        if (!Swap()) {
+            if (!CannotSwap()) {
+                failure_ = errno;
+                return RewriteResult::Failed;
+            }
+            // A file system that cannot swap: the check just made has to do.
+            if (::rename(temporary_.constData(), target_.constData()) != 0) {
+                failure_ = errno;
+                return RewriteResult::Failed;
+            }
+            return RewriteResult::Replaced;
+        }
+        // The swap itself changes the status change time of what it moved.
+        const std::optional<FileIdentity> replaced = IdentityOf(temporary_);
+        if (replaced && replaced->device == asRead.device && replaced->inode == asRead.inode &&
+            replaced->size == asRead.size && replaced->modifiedNs == asRead.modifiedNs) {
+            ::unlink(temporary_.constData());
+            return RewriteResult::Replaced;
+        }
+        PutBack(ours, replaced);
+        return RewriteResult::Changed;
+    }
+
+    // Swaps back until a swap brings out the file that the swap before it
+    // put in: nothing was saved between those two, so the file stands as the
+    // last save left it. `put` went in with the last swap, `held` came out.
+    void PutBack(std::optional<FileIdentity> put, std::optional<FileIdentity> held) const {
+        constexpr int kMostSwaps = 64;
+        for (int swap = 0; swap < kMostSwaps && put && Swap(); ++swap) {
+            const std::optional<FileIdentity> found = IdentityOf(temporary_);
+            if (!found || (found->device == put->device && found->inode == put->inode)) {
+                return;
+            }
+            put = held;
+            held = found;
+        }
+    }
+
+    RewriteResult CreateIfMissing() {
+        if (::renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD, target_.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            return RewriteResult::Replaced;
+        }
+        if (errno == EEXIST) {
+            return RewriteResult::Changed;
+        }
+        if (!CannotSwap()) {
+            failure_ = errno;
+            return RewriteResult::Failed;
+        }
+        struct stat status {};
+        if (::lstat(target_.constData(), &status) == 0 || errno != ENOENT) {
+            return RewriteResult::Changed;
+        }
+        if (::rename(temporary_.constData(), target_.constData()) != 0) {
+            failure_ = errno;
+            return RewriteResult::Failed;
+        }
+        return RewriteResult::Replaced;
+    }
+
     QByteArray target_;
     QByteArray temporary_;
     int fd_ = -1;
     int failure_ = 0;
     bool renamed_ = false;
 };
+
+// The path a symbolic link chain ends in; the path itself when it is none.
+QString FollowLinks(const QString& path) {
+    constexpr int kMostLinks = 40;  // as the system follows them
+    QFileInfo info(path);
+    for (int link = 0; link < kMostLinks && info.isSymLink(); ++link) {
+        info.setFile(info.symLinkTarget());
+    }
+    return info.filePath();
+}
 
 // Copies the file at `from` into `into`; 0 or the failure's errno.
 int CopyInto(const QByteArray& from, Replacement& into) {
@@ -222,6 +338,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     replacement.Write(bytes.constData(), std::size_t(bytes.size()));
     const int failure = replacement.Commit(durability, written);
     return failure == 0 || Fail(error, failure);
+}
+
+RewriteResult ReplaceAsRead(const QString& path, const QByteArray& bytes,
+                            const std::optional<FileIdentity>& asRead, QString* error,
+                            std::optional<FileIdentity>* written) {
+    Replacement replacement(FollowLinks(path));
+    replacement.Write(bytes.constData(), std::size_t(bytes.size()));
+    const RewriteResult result = replacement.CommitAsRead(asRead, written);
+    if (result == RewriteResult::Failed) {
+        Fail(error, replacement.Failure());
+    }
+    return result;
 }
 
 bool MoveFileInto(const QString& from, const QString& to, QString* error) {

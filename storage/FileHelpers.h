@@ -26,8 +26,11 @@ int WriteAll(int fd, const char* data, std::size_t size);
 enum class ReadResult { Read, Missing, Failed };
 
 // Reads a whole file. Missing: opening it said there is no file of that name;
-// Failed: any other error (a folder, no access, an I/O error).
-ReadResult ReadFileBytes(const QString& path, QByteArray& bytes);
+// Failed: any other error (a folder, no access, an I/O error). After a read,
+// `identity`, when given, receives the identity of the file read, or nothing
+// when the file changed while it was read.
+ReadResult ReadFileBytes(const QString& path, QByteArray& bytes,
+                         std::optional<FileIdentity>* identity = nullptr);
 
 // Whether a write waits until its bytes are on the disk. Downloads can be
 // fetched again, and waiting for the disk once per file makes a gallery of
@@ -45,6 +48,21 @@ enum class Durability { Synced, LeftToTheSystem };
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          Durability durability = Durability::Synced,
                          std::optional<FileIdentity>* written = nullptr);
+
+enum class RewriteResult { Replaced, Changed, Failed };
+
+// Rewrites one of the program's own files with content made from a read of
+// it: `asRead` is the identity the read found (nothing: there was no file).
+// As WriteFileAtomically, but the new file replaces only the file that was
+// read: Changed, with the file as it stands, when it is another by the
+// rename (saved again by an editor, changed in place, created meanwhile).
+// What the rename replaced is looked at once more after it, as it may have
+// been saved in the moment between, and then put back. A symbolic link is
+// followed: the file it names is replaced, beside itself, and the link stays.
+// Always synced; `error` and `written` as for WriteFileAtomically.
+RewriteResult ReplaceAsRead(const QString& path, const QByteArray& bytes,
+                            const std::optional<FileIdentity>& asRead, QString* error = nullptr,
+                            std::optional<FileIdentity>* written = nullptr);
 
 // Moves the file `from` to the path `to`, replacing a file there whole (it
 // keeps its permissions): a rename on one file system, otherwise a copy into

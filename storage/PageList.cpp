@@ -13,58 +13,53 @@ QString PageList::Path() const {
     return appFolder_ + "config.txt";
 }
 
+bool PageList::Rewrite(const std::function<QByteArray(const QByteArray&)>& change) const {
+    QByteArray bytes;
+    return writes_.Modify(
+        Path(),
+        [&](std::optional<FileIdentity>& identity) {
+            bytes.clear();
+            return reader_.Read(Path(), bytes, identity);
+        },
+        [&](ReadResult) -> std::variant<bool, QByteArray> { return change(bytes) + kCrLf; });
+}
+
 QString PageList::AccessPageList(const QString& from, const QString& to, const QString& word,
                                  const QString& text) const {
-    const QString path = Path();
-    QByteArray lines;
-    if (word != "WRITE") {
-        // Never rewrite a file that could not be read whole.
-        QByteArray bytes;
-        switch (ReadFileBytes(path, bytes)) {
-            case ReadResult::Missing:
-                break;
-            case ReadResult::Failed:
-                if (word != "GET") {
-                    writes_.Unreadable(path);
-                }
-                return {};
-            case ReadResult::Read:
-                lines = JoinLinesCrLf(bytes);
-                break;
-        }
-    }
     if (word == "GET") {
-        return platform::FromLocal(lines);
+        QByteArray bytes;
+        std::optional<FileIdentity> identity;
+        return reader_.Read(Path(), bytes, identity) == ReadResult::Read
+                   ? platform::FromLocal(JoinLinesCrLf(bytes))
+                   : QString();
     }
-    if (word == "WRITE") {
-        lines = platform::ToLocal(text);
-    } else if (word == "NEW") {
-        const QByteArray name = platform::ToLocal(text);
-        if (HasLineBreak(name)) {
-            return {};
-        }
-        lines.append(name).append(kCrLf);
-    } else if (word == "REP") {
-        const QByteArray replacement = platform::ToLocal(to);
-        if (HasLineBreak(replacement)) {
-            return {};
-        }
-        const QByteArray name = platform::ToLocal(from);
-        lines = JoinLinesCrLf(lines, LineReplacement{name, replacement});
+    const QByteArray name = platform::ToLocal(word == "REP" ? to : text);
+    if ((word == "NEW" || word == "REP") && HasLineBreak(name)) {
+        return {};
     }
-    writes_.Rewrite(path, lines + kCrLf);
+    const QByteArray replaced = platform::ToLocal(from);
+    // Even "WRITE" reads first: a file that cannot be read is never rewritten,
+    // and one that changes meanwhile is not replaced unseen.
+    Rewrite([&](const QByteArray& bytes) -> QByteArray {
+        if (word == "WRITE") {
+            return name;
+        }
+        if (word == "NEW") {
+            return JoinLinesCrLf(bytes) + name + kCrLf;
+        }
+        if (word == "REP") {
+            return JoinLinesCrLf(bytes, LineReplacement{replaced, name});
+        }
+        return JoinLinesCrLf(bytes);
+    });
     return {};
 }
 
 bool PageList::RemoveLines(const QString& name) const {
-    const QString path = Path();
-    QByteArray bytes;
-    if (ReadFileBytes(path, bytes) == ReadResult::Failed) {
-        return writes_.Unreadable(path);
-    }
     const QByteArray removed = platform::ToLocal(name);
-    return writes_.Rewrite(path,
-                           JoinLinesCrLf(bytes, LineReplacement{removed, std::nullopt}) + kCrLf);
+    return Rewrite([&](const QByteArray& bytes) -> QByteArray {
+        return JoinLinesCrLf(bytes, LineReplacement{removed, std::nullopt});
+    });
 }
 
 }  // namespace storage

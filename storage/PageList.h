@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
+#include "storage/SettledRead.h"
 #include "storage/WriteFailures.h"
 
 namespace storage {
 
 // The page list file AppFolder + "config.txt": one registered page name per
 // line, in registration order. Every rewrite puts one more CR LF behind the
-// text, so empty lines accumulate; readers skip them.
+// text, so empty lines accumulate; readers skip them. Rewrites are
+// read-modify-writes as in SettingsFile: made again from a fresh read when
+// the file changed before the rename, never from a half-saved file, and
+// through a symbolic link to the file it names.
 class PageList {
   public:
     explicit PageList(const QString& appFolder);
@@ -39,8 +45,13 @@ class PageList {
     void SetFailureReport(WriteFailures::Report report) { writes_.SetReport(std::move(report)); }
 
   private:
+    // Rewrites the file with what `change` makes of its bytes (empty when
+    // there is no file), followed by one more CR LF; false when not stored.
+    bool Rewrite(const std::function<QByteArray(const QByteArray&)>& change) const;
+
     QString appFolder_;
     WriteFailures writes_;
+    mutable SettledReader reader_;
 };
 
 }  // namespace storage

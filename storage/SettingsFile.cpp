@@ -20,16 +20,17 @@ QString SettingsFile::Path() const {
     return appFolder_ + fileName_;
 }
 
-ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed) const {
-    // Taken before the read: a change during the read shows at the next call.
-    const std::optional<FileIdentity> identity = IdentityOf(encodedPath_);
-    if (identity && copy_ && copy_->identity == *identity) {
+ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed,
+                              std::optional<FileIdentity>& identity) const {
+    const std::optional<FileIdentity> now = IdentityOf(encodedPath_);
+    if (now && copy_ && copy_->identity == *now) {
         parsed = copy_->parsed;
+        identity = now;
         return ReadResult::Read;
     }
     copy_.reset();
     QByteArray text;
-    const ReadResult result = ReadFileBytes(Path(), text);
+    const ReadResult result = reader_.Read(Path(), text, identity);
     if (result == ReadResult::Read) {
         parsed = std::make_shared<const ini::ParsedText>(std::move(text));
         if (identity) {
@@ -39,23 +40,42 @@ ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed) co
     return result;
 }
 
-bool SettingsFile::Store(const QString& path, ini::ParsedText parsed) const {
+bool SettingsFile::Modify(const Change& change) const {
+    std::shared_ptr<const ini::ParsedText> parsed;
+    std::optional<ini::ParsedText> stored;
     std::optional<FileIdentity> written;
-    if (!writes_.Rewrite(path, parsed.Text(), &written)) {
-        return false;
+    const bool result = writes_.Modify(
+        Path(),
+        [&](std::optional<FileIdentity>& identity) {
+            parsed.reset();
+            return Load(parsed, identity);
+        },
+        [&](ReadResult read) -> std::variant<bool, QByteArray> {
+            stored.reset();
+            std::variant<bool, ini::ParsedText> changed =
+                change(read == ReadResult::Read ? parsed.get() : nullptr);
+            if (const bool* done = std::get_if<bool>(&changed)) {
+                return *done;
+            }
+            stored = std::move(std::get<ini::ParsedText>(changed));
+            return stored->Text();
+        },
+        &written);
+    if (result && stored) {
+        copy_.reset();
+        if (written) {
+            copy_ = Copy{*written, std::make_shared<const ini::ParsedText>(std::move(*stored))};
+        }
     }
-    copy_.reset();
-    if (written) {
-        copy_ = Copy{*written, std::make_shared<const ini::ParsedText>(std::move(parsed))};
-    }
-    return true;
+    return result;
 }
 
 QString SettingsFile::ReadIni(const QString& section, const QString& key,
                               const QString& defaultValue) const {
     QString result = defaultValue;
     std::shared_ptr<const ini::ParsedText> parsed;
-    if (Load(parsed) == ReadResult::Read) {
+    std::optional<FileIdentity> identity;
+    if (Load(parsed, identity) == ReadResult::Read) {
         if (const auto value = parsed->FindValue(section, key)) {
             result = platform::FromLocal(*value);
         }
@@ -71,34 +91,26 @@ bool SettingsFile::WriteIni(const QString& section, const QString& key,
         HasLineBreak(valueBytes)) {
         return false;
     }
-    const QString path = Path();
-    std::shared_ptr<const ini::ParsedText> parsed;
-    if (Load(parsed) == ReadResult::Failed) {
-        return writes_.Unreadable(path);
-    }
-    ini::ParsedText changed = parsed ? *parsed : ini::ParsedText({});
-    if (!changed.SetValue(section, key, valueBytes)) {
-        return true;  // a page scan stores its page's name each time
-    }
-    return Store(path, std::move(changed));
+    return Modify([&](const ini::ParsedText* read) -> std::variant<bool, ini::ParsedText> {
+        ini::ParsedText changed = read ? *read : ini::ParsedText({});
+        if (!changed.SetValue(section, key, valueBytes)) {
+            return true;  // a page scan stores its page's name each time
+        }
+        return changed;
+    });
 }
 
 bool SettingsFile::DeleteIniSection(const QString& section) const {
-    const QString path = Path();
-    std::shared_ptr<const ini::ParsedText> parsed;
-    switch (Load(parsed)) {
-        case ReadResult::Missing:
+    return Modify([&](const ini::ParsedText* read) -> std::variant<bool, ini::ParsedText> {
+        if (!read) {
             return true;
-        case ReadResult::Failed:
-            return writes_.Unreadable(path);
-        case ReadResult::Read:
-            break;
-    }
-    ini::ParsedText changed = *parsed;
-    if (!changed.RemoveSection(section)) {
-        return true;
-    }
-    return Store(path, std::move(changed));
+        }
+        ini::ParsedText changed = *read;
+        if (!changed.RemoveSection(section)) {
+            return true;
+        }
+        return changed;
+    });
 }
 
 bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newName) const {
@@ -106,14 +118,14 @@ bool SettingsFile::RenameIniSection(const QString& oldName, const QString& newNa
     if (HasLineBreak(newHeader)) {
         return false;
     }
-    std::shared_ptr<const ini::ParsedText> parsed;
-    if (Load(parsed) != ReadResult::Read) {
-        return false;
-    }
     const QByteArray oldHeader = '[' + platform::ToLocal(oldName) + ']';
-    return Store(Path(),
-                 ini::ParsedText(
-                     JoinLinesCrLf(parsed->Text(), LineReplacement{oldHeader, newHeader}) + kCrLf));
+    return Modify([&](const ini::ParsedText* read) -> std::variant<bool, ini::ParsedText> {
+        if (!read) {
+            return false;
+        }
+        return ini::ParsedText(JoinLinesCrLf(read->Text(), LineReplacement{oldHeader, newHeader}) +
+                               kCrLf);
+    });
 }
 
 }  // namespace storage

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "storage/FileHelpers.h"
 #include "storage/FileIdentity.h"
 #include "storage/IniText.h"
+#include "storage/SettledRead.h"
 #include "storage/WriteFailures.h"
 
 namespace storage {
@@ -15,7 +18,11 @@ namespace storage {
 // ".ini". The parsed text is kept between calls only while the file keeps
 // the identity it had when read or written here, so a change made by another
 // object, another program or by hand counts at the next call. Every change is
-// written at once, through a temporary file renamed over the old one.
+// written at once, through a temporary file renamed over the old one, and is
+// made again from a fresh read when the file changed before the rename (a
+// user's save is never undone); a read never takes a file that an editor is
+// saving in place halfway (SettledReader). A symbolic link of that name is
+// followed: the file it names is rewritten and the link stays.
 class SettingsFile {
   public:
     // `programName` is the executable's file name.
@@ -49,14 +56,22 @@ class SettingsFile {
         std::shared_ptr<const ini::ParsedText> parsed;
     };
 
-    // The file's parsed text, when it was read.
-    ReadResult Load(std::shared_ptr<const ini::ParsedText>& parsed) const;
-    bool Store(const QString& path, ini::ParsedText parsed) const;
+    // The file's parsed text, when it was read, and the identity of the file
+    // read (nothing: it was still being written).
+    ReadResult Load(std::shared_ptr<const ini::ParsedText>& parsed,
+                    std::optional<FileIdentity>& identity) const;
+
+    // The new text made of the file's text (nothing: there is no file), or
+    // the result to give without storing anything.
+    using Change = std::function<std::variant<bool, ini::ParsedText>(const ini::ParsedText* read)>;
+    // Stores what `change` makes of the file (WriteFailures::Modify).
+    bool Modify(const Change& change) const;
 
     QString appFolder_;
     QString fileName_;
     QByteArray encodedPath_;  // looked at before every read
     WriteFailures writes_;
+    mutable SettledReader reader_;
     mutable std::optional<Copy> copy_;
 };
 

@@ -1,21 +1,37 @@
 #include "storage/WriteFailures.h"
 
-#include "storage/FileHelpers.h"
-
 namespace storage {
 
-bool WriteFailures::Rewrite(const QString& path, const QByteArray& bytes,
-                            std::optional<FileIdentity>* written) const {
-    QString reason;
-    if (!WriteFileAtomically(path, bytes, &reason, Durability::Synced, written)) {
-        return Failed(path, reason);
+bool WriteFailures::Modify(const QString& path, const Read& read, const Change& change,
+                           std::optional<FileIdentity>* written) const {
+    // Enough for an editor that saves now and then; a file that changes
+    // faster than it can be written is left to whoever keeps changing it.
+    constexpr int kMostAttempts = 50;
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+        std::optional<FileIdentity> identity;
+        const ReadResult result = read(identity);
+        if (result == ReadResult::Failed) {
+            return Failed(path, QStringLiteral("読み込めません"));
+        }
+        std::variant<bool, QByteArray> changed = change(result);
+        if (const bool* done = std::get_if<bool>(&changed)) {
+            return *done;
+        }
+        if (result == ReadResult::Read && !identity) {
+            break;
+        }
+        QString reason;
+        switch (ReplaceAsRead(path, std::get<QByteArray>(changed), identity, &reason, written)) {
+            case RewriteResult::Replaced:
+                reported_ = false;
+                return true;
+            case RewriteResult::Failed:
+                return Failed(path, reason);
+            case RewriteResult::Changed:
+                break;
+        }
     }
-    reported_ = false;
-    return true;
-}
-
-bool WriteFailures::Unreadable(const QString& path) const {
-    return Failed(path, QStringLiteral("読み込めません"));
+    return Failed(path, QStringLiteral("ほかのプログラムが書き換え続けています"));
 }
 
 bool WriteFailures::Failed(const QString& path, const QString& reason) const {

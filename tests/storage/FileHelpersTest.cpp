@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <functional>
 
 #include "PrivateTmpfs.h"
 #include "QStringPrinter.h"
@@ -20,6 +21,8 @@ using storage::FileExists;
 using storage::MoveFileInto;
 using storage::RenameWithoutReplacing;
 using storage::ReplaceAll;
+using storage::ReplaceAsRead;
+using storage::RewriteResult;
 using storage::WriteFileAtomically;
 
 namespace {
@@ -209,5 +212,51 @@ TEST(WriteFileAtomically, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
             EXPECT_EQ(folder.Read("a.jpg"), "old body");
             EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
         }
+    }
+}
+
+// A rewrite made of a read replaces only the file that was read: one saved
+// again, changed in place or made since leaves the rewrite undone and the
+// file as it stands, with nothing left beside it.
+TEST(ReplaceAsRead, ReplacesOnlyTheFileThatWasRead) {
+    const struct {
+        const char* how;
+        bool existed;
+        std::function<void(const TempFolder&)> meanwhile;
+        RewriteResult result;
+        QByteArray left;
+    } cases[] = {
+        {"unchanged", true, [](const TempFolder&) {}, RewriteResult::Replaced, "new"},
+        {"no file, still none", false, [](const TempFolder&) {}, RewriteResult::Replaced, "new"},
+        {"saved as a new copy", true,
+         [](const TempFolder& folder) {
+             folder.Write("saved", "saved");
+             ASSERT_TRUE(QDir(folder.Path()).rename("saved", "a.ini") ||
+                         (QFile::remove(folder.File("a.ini")) &&
+                          QDir(folder.Path()).rename("saved", "a.ini")));
+         },
+         RewriteResult::Changed, "saved"},
+        {"changed in place", true,
+         [](const TempFolder& folder) { folder.Write("a.ini", "longer"); }, RewriteResult::Changed,
+         "longer"},
+        {"made meanwhile", false, [](const TempFolder& folder) { folder.Write("a.ini", "made"); },
+         RewriteResult::Changed, "made"},
+    };
+    for (const auto& [how, existed, meanwhile, result, left] : cases) {
+        SCOPED_TRACE(how);
+        TempFolder folder;
+        if (existed) {
+            folder.Write("a.ini", "old");
+        }
+        QByteArray bytes;
+        std::optional<storage::FileIdentity> read;
+        ASSERT_EQ(storage::ReadFileBytes(folder.File("a.ini"), bytes, &read),
+                  existed ? storage::ReadResult::Read : storage::ReadResult::Missing);
+        meanwhile(folder);
+        std::optional<storage::FileIdentity> written;
+        EXPECT_EQ(ReplaceAsRead(folder.File("a.ini"), "new", read, nullptr, &written), result);
+        EXPECT_EQ(folder.Read("a.ini"), left);
+        EXPECT_EQ(written.has_value(), result == RewriteResult::Replaced);
+        EXPECT_EQ(Entries(folder), QStringList{"a.ini"});
     }
 }

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <functional>
+#include <tuple>
 
 #include "RestrictedChild.h"
 #include "TempFolder.h"
@@ -184,4 +186,26 @@ TEST_F(PageListTest, BinaryContentAndNulsSurviveNewAndRep) {
 TEST_F(PageListTest, FolderWithoutTrailingSlashIsCompleted) {
     PageList bare(folder.Path().chopped(1));
     EXPECT_EQ(bare.Path(), folder.Path() + "config.txt");
+}
+
+// A page list linked into the program folder from elsewhere: every rewrite
+// goes to the file the link names, beside it, and the link stays a link.
+TEST_F(PageListTest, ALinkedListIsRewrittenWhereItPoints) {
+    TempFolder dotfiles;
+    ASSERT_TRUE(QFile::link(dotfiles.File("pages.txt"), pages.Path()));  // made by the first NEW
+    for (const auto& [word, text, from, to] :
+         {std::tuple{"NEW", "Pics", "", ""}, std::tuple{"NEW", "News", "", ""},
+          std::tuple{"REP", "", "News", "Daily"}}) {
+        EXPECT_EQ(Do(word, text, from, to), "") << word;
+    }
+    EXPECT_TRUE(pages.RemoveLines("Pics"));
+    EXPECT_TRUE(QFileInfo(pages.Path()).isSymLink());
+    EXPECT_EQ(dotfiles.Read("pages.txt"), "\r\nDaily\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(Do("WRITE", "Only"), "");
+    EXPECT_TRUE(QFileInfo(pages.Path()).isSymLink());
+    EXPECT_EQ(dotfiles.Read("pages.txt"), "Only\r\n");
+    EXPECT_EQ(QDir(dotfiles.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"pages.txt"});
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"config.txt"});
 }

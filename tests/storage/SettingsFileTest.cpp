@@ -2,22 +2,79 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "RestrictedChild.h"
 #include "TempFolder.h"
+#include "storage/IniText.h"
 
 using storage::SettingsFile;
 
 namespace {
+
+// An editor in a child process that saves the settings file again and again
+// until told to stop. It counts the saves it completed in memory shared with
+// the test.
+class EditorLoop {
+  public:
+    struct Shared {
+        std::atomic<int> completed{0};
+        std::atomic<bool> stop{false};
+    };
+
+    // `save` runs in the child with the number of the save; it must use
+    // nothing but system calls.
+    explicit EditorLoop(const std::function<void(int)>& save) {
+        void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        shared_ = new (memory) Shared;
+        pid_ = fork();
+        if (pid_ == 0) {
+            for (int number = 1; !shared_->stop; ++number) {
+                save(number);
+                shared_->completed = number;
+            }
+            _exit(0);
+        }
+    }
+    ~EditorLoop() {
+        Stop();
+        ::munmap(shared_, sizeof(Shared));
+    }
+
+    int Completed() const { return shared_->completed; }
+
+    // Lets the save under way end, then the child.
+    void Stop() {
+        if (pid_ > 0) {
+            shared_->stop = true;
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+    static void Pause(long microseconds) {
+        const timespec pause{0, microseconds * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+
+  private:
+    Shared* shared_ = nullptr;
+    pid_t pid_ = -1;
+};
 
 class SettingsFileTest : public testing::Test {
   protected:
@@ -279,32 +336,124 @@ TEST_F(SettingsFileTest, AWriteOfTheStoredValueLeavesTheFileAlone) {
 
 // An editor saves the file (a new copy renamed over it) again and again
 // while the program changes one key: every write must start from a whole
-// copy, never from "no file", so no write shortens the file.
+// copy, never from "no file", so no write shortens the file; and no write may
+// undo a save of the editor's (its own section [EDIT] counts the saves).
 TEST_F(SettingsFileTest, OutsideSavesDuringWritesNeverShortenTheFile) {
-    const QByteArray full = PageSections(100);
-    SetIni(full);
-    const pid_t editor = fork();
-    if (editor == 0) {
-        const QByteArray temporary = QFile::encodeName(folder.File("editor.tmp"));
-        const QByteArray target = QFile::encodeName(settings.Path());
-        for (;;) {
-            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                [[maybe_unused]] const ssize_t n =
-                    ::write(fd, full.constData(), size_t(full.size()));
-                ::close(fd);
-                ::rename(temporary.constData(), target.constData());
-            }
+    const QByteArray full = PageSections(100) + "[EDIT]\r\nN=";
+    SetIni(full + "0\r\n");
+    const QByteArray temporary = QFile::encodeName(folder.File("editor.tmp"));
+    const QByteArray target = QFile::encodeName(settings.Path());
+    EditorLoop editor([&](int number) {
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            char line[16];
+            const int length = std::snprintf(line, sizeof line, "%d\r\n", number);
+            [[maybe_unused]] ssize_t n = ::write(fd, full.constData(), size_t(full.size()));
+            n = ::write(fd, line, size_t(length));
+            ::close(fd);
+            ::rename(temporary.constData(), target.constData());
         }
-    }
+        EditorLoop::Pause(number % 7 * 100);
+    });
     int shortened = 0;
+    int undone = 0;
+    int stored = 0;
     for (int round = 0; round < 2000; ++round) {
-        settings.WriteIni("CONF", "TIMEOUT", QString::number(round));
-        if (Ini().count("[page ") < 100) {
+        const int saved = editor.Completed();
+        stored += settings.WriteIni("CONF", "TIMEOUT", QString::number(round));
+        const QByteArray now = Ini();
+        if (now.count("[page ") < 100) {
             ++shortened;
         }
+        const auto edit = storage::ini::ParsedText(now).FindValue("EDIT", "N");
+        if (!edit || edit->toInt() < saved) {
+            ++undone;
+        }
     }
-    ::kill(editor, SIGKILL);
-    ::waitpid(editor, nullptr, 0);
+    editor.Stop();
     EXPECT_EQ(shortened, 0);
+    EXPECT_EQ(undone, 0);
+    EXPECT_GT(stored, 0);
+}
+
+// An editor that saves the file in place (empties it, then writes it anew in
+// two pieces) while the program changes one key: no write may be made of
+// the file halfway, so no page or setting of the editor's is ever lost. The
+// editor's text has no [CONF], so a file that holds [CONF] was the program's.
+TEST_F(SettingsFileTest, AnEditorSavingInPlaceDuringWritesLosesNothing) {
+    const QByteArray full = PageSections(100) + "[Default]\r\nSavePath=%App%\\saved\r\n";
+    SetIni(full);
+    ASSERT_EQ(settings.ReadIni("Default", "SavePath", ""), "%App%\\saved");
+    const QByteArray target = QFile::encodeName(settings.Path());
+    const qsizetype half = full.size() / 2;
+    EditorLoop editor([&](int number) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
+        if (fd >= 0) {
+            [[maybe_unused]] ssize_t n = ::write(fd, full.constData(), size_t(half));
+            EditorLoop::Pause(300);
+            n = ::write(fd, full.constData() + half, size_t(full.size() - half));
+            ::close(fd);
+        }
+        EditorLoop::Pause(1000 + number % 5 * 1000);
+    });
+    int lost = 0;
+    int stored = 0;
+    for (int round = 0; round < 1000; ++round) {
+        stored += settings.WriteIni("CONF", "TIMEOUT", QString::number(round));
+        const QByteArray now = Ini();
+        if (now.contains("[CONF]") && !now.startsWith(full)) {
+            ++lost;
+        }
+    }
+    editor.Stop();
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(stored, 0);
+    const QByteArray last = Ini();
+    EXPECT_TRUE(last.startsWith(full)) << last.left(200).toStdString();
+}
+
+// A settings file kept elsewhere and linked into the program folder (as a
+// user of a dotfiles folder does), also through a relative link and a chain
+// of two: every change goes to the file the link names, rewritten beside it,
+// and the link stays a link. A link to a file not made yet makes it there.
+TEST_F(SettingsFileTest, ALinkedFileIsRewrittenWhereItPoints) {
+    TempFolder dotfiles;
+    ASSERT_TRUE(QDir(dotfiles.Path()).mkdir("conf"));
+    const QString kept = dotfiles.File("conf/pikomike.ini");
+    const QString relative = QDir(folder.Path()).relativeFilePath(kept);
+    const struct {
+        const char* how;
+        std::function<void()> link;
+    } links[] = {
+        {"absolute", [&] { ASSERT_TRUE(QFile::link(kept, settings.Path())); }},
+        {"relative",
+         [&] {
+             ASSERT_EQ(::symlink(QFile::encodeName(relative).constData(),
+                                 QFile::encodeName(settings.Path()).constData()),
+                       0);
+         }},
+        {"chain",
+         [&] {
+             ASSERT_TRUE(QFile::link(kept, dotfiles.File("second")));
+             ASSERT_TRUE(QFile::link(dotfiles.File("second"), settings.Path()));
+         }},
+    };
+    for (const auto& [how, link] : links) {
+        SCOPED_TRACE(how);
+        QFile::remove(settings.Path());
+        QFile::remove(dotfiles.File("second"));
+        QFile::remove(kept);
+        link();
+        ASSERT_TRUE(settings.WriteIni("CONF", "TIMEOUT", "25"));  // the link's file is made
+        ASSERT_TRUE(settings.WriteIni("A", "k", "v"));
+        ASSERT_TRUE(settings.RenameIniSection("A", "B"));
+        ASSERT_TRUE(settings.DeleteIniSection("CONF"));
+        EXPECT_TRUE(QFileInfo(settings.Path()).isSymLink());
+        EXPECT_EQ(dotfiles.Read("conf/pikomike.ini"), "[B]\r\nk=v\r\n\r\n");
+        EXPECT_EQ(settings.ReadIni("B", "k", ""), "v");
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"pikomike.ini"});
+        EXPECT_EQ(QDir(dotfiles.Path() + "conf").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"pikomike.ini"});
+    }
 }
