@@ -122,6 +122,11 @@ std::optional<mode_t> ReplacedMode(const QByteArray& target) {
     return std::nullopt;
 }
 
+// Whether a write waits until its bytes are on the disk. Downloads can be
+// fetched again, and waiting for the disk once per file makes a gallery of
+// small files many times slower.
+enum class Durability { Synced, LeftToTheSystem };
+
 // A new file beside a target that is renamed over it once it is complete.
 // Its name is hidden and made afresh: what stands under that name (a stale
 // part, a planted link) is removed, never written through. A file that is
@@ -159,21 +164,20 @@ class Replacement {
         }
     }
 
-    // Every byte must have reached the file (and, when synced, the disk)
-    // before the rename; otherwise (also after a failed open or write) the
-    // target stays as it was. 0 or the failure's errno. After a success `written`, when given,
-    // receives the new file's identity as the rename left it.
-    int Commit(Durability durability, std::optional<FileIdentity>* written = nullptr) {
-        const int kept = Seal(durability, written != nullptr);
+    // Every byte must have reached the file before the rename, which does
+    // not wait for the disk; otherwise (also after a failed open or write)
+    // the target stays as it was. 0 or the failure's errno.
+    int Commit() {
+        Seal(Durability::LeftToTheSystem, false);
         if (failure_ == 0 && ::rename(temporary_.constData(), target_.constData()) != 0) {
             failure_ = errno;
         }
         renamed_ = failure_ == 0;
-        Release(kept, written);
         return failure_;
     }
 
-    // As Commit, synced, but only over the file `asRead` (nothing: no file).
+    // As Commit, but synced, and only over the file `asRead` (nothing: no
+    // file).
     RewriteResult CommitAsRead(const std::optional<FileIdentity>& asRead,
                                std::optional<FileIdentity>* written) {
         const int kept = Seal(Durability::Synced, written != nullptr);
@@ -332,14 +336,6 @@ int CopyInto(const QByteArray& from, Replacement& into) {
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         Durability durability, std::optional<FileIdentity>* written) {
-    Replacement replacement(path);
-    replacement.Write(bytes.constData(), std::size_t(bytes.size()));
-    const int failure = replacement.Commit(durability, written);
-    return failure == 0 || Fail(error, failure);
-}
-
 RewriteResult ReplaceAsRead(const QString& path, const QByteArray& bytes,
                             const std::optional<FileIdentity>& asRead, QString* error,
                             std::optional<FileIdentity>* written) {
@@ -375,7 +371,7 @@ bool MoveFileInto(const QString& from, const QString& to, QString* error) {
     Replacement replacement(to);
     int failure = CopyInto(source, replacement);
     if (failure == 0) {
-        failure = replacement.Commit(Durability::LeftToTheSystem);
+        failure = replacement.Commit();
     }
     if (failure != 0) {
         return Fail(error, failure);

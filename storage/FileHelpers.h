@@ -32,34 +32,22 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult ReadFileBytes(const QString& path, QByteArray& bytes,
                          std::optional<FileIdentity>* identity = nullptr);
 
-// Whether a write waits until its bytes are on the disk. Downloads can be
-// fetched again, and waiting for the disk once per file makes a gallery of
-// small files many times slower.
-enum class Durability { Synced, LeftToTheSystem };
-
-// Replaces the file's content through a temporary file beside it that is
-// renamed over it, so the file is either the old one or the new one, whole:
-// the rename happens only once every byte was written (a full disk or a
-// file-size limit keeps the old file). A failed write leaves no temporary
-// file. On failure `error`, when given, receives the reason. A symbolic link
-// of that name is itself replaced, never what it points to. After a
-// success `written`, when given, receives the new file's identity as the
-// rename left it (nothing when it could not be taken).
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                         Durability durability = Durability::Synced,
-                         std::optional<FileIdentity>* written = nullptr);
-
 enum class RewriteResult { Replaced, Changed, Failed };
 
 // Rewrites one of the program's own files with content made from a read of
 // it: `asRead` is the identity the read found (nothing: there was no file).
-// As WriteFileAtomically, but the new file replaces only the file that was
-// read: Changed, with the file as it stands, when it is another by the
-// rename (saved again by an editor, changed in place, created meanwhile).
+// The new file is written beside it and renamed over it only once every byte
+// reached the disk (a full disk or a file-size limit keeps the old file, and
+// a failed write leaves no temporary file), and it keeps the old file's
+// permissions. It replaces only the file that was read: Changed, with the
+// file as it stands, when it is another by the rename (saved again by an
+// editor, changed in place, created meanwhile).
 // What the rename replaced is looked at once more after it, as it may have
 // been saved in the moment between, and then put back. A symbolic link is
 // followed: the file it names is replaced, beside itself, and the link stays.
-// Always synced; `error` and `written` as for WriteFileAtomically.
+// On failure `error`, when given, receives the reason; after a success
+// `written`, when given, receives the new file's identity as the rename left
+// it (nothing when it could not be taken).
 RewriteResult ReplaceAsRead(const QString& path, const QByteArray& bytes,
                             const std::optional<FileIdentity>& asRead, QString* error = nullptr,
                             std::optional<FileIdentity>* written = nullptr);

@@ -10,20 +10,19 @@
 #include <QFileInfo>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "PrivateTmpfs.h"
 #include "QStringPrinter.h"
 #include "RestrictedChild.h"
 #include "TempFolder.h"
 
-using storage::Durability;
 using storage::FileExists;
 using storage::MoveFileInto;
 using storage::RenameWithoutReplacing;
 using storage::ReplaceAll;
 using storage::ReplaceAsRead;
 using storage::RewriteResult;
-using storage::WriteFileAtomically;
 
 namespace {
 
@@ -84,54 +83,73 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceLeftToRightWithoutOverlap) {
     }
 }
 
-TEST(WriteFileAtomically, ReplacesTheWholeFileAndLeavesNothingBeside) {
-    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
-        SCOPED_TRACE(int(durability));
-        TempFolder folder;
-        QString error;
-        ASSERT_TRUE(
-            WriteFileAtomically(folder.File("a.jpg"), "a long first body", &error, durability))
-            << error.toStdString();
-        ASSERT_TRUE(WriteFileAtomically(folder.File("a.jpg"), "short", &error, durability));
-        EXPECT_EQ(folder.Read("a.jpg"), "short");
-        ASSERT_TRUE(WriteFileAtomically(folder.File("empty"), "", &error, durability));
-        EXPECT_TRUE(folder.Exists("empty"));
-        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "empty"}));
+namespace {
 
-        EXPECT_FALSE(WriteFileAtomically(folder.File("none/a.jpg"), "x", &error, durability));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "empty"}));
-    }
+// Rewrites `name` in `folder` from a fresh read of it, as the settings file
+// and the page list are rewritten.
+RewriteResult Rewrite(const TempFolder& folder, const QString& name, const QByteArray& bytes,
+                      QString* error = nullptr) {
+    QByteArray old;
+    std::optional<storage::FileIdentity> read;
+    storage::ReadFileBytes(folder.File(name), old, &read);
+    return ReplaceAsRead(folder.File(name), bytes, read, error);
 }
 
-TEST(WriteFileAtomically, LinksAreReplacedNotWrittenThrough) {
-    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
-        SCOPED_TRACE(int(durability));
-        TempFolder folder;
-        TempFolder elsewhere;
-        elsewhere.Write("target", "must stay");
-        // A link where the file goes, and a link planted where its part is made.
-        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("a.jpg")));
-        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File(".b.jpg.part")));
-        for (const char* name : {"a.jpg", "b.jpg"}) {
-            ASSERT_TRUE(WriteFileAtomically(folder.File(name), "new body", nullptr, durability));
-            EXPECT_EQ(folder.Read(name), "new body");
-            EXPECT_FALSE(QFileInfo(folder.File(name)).isSymLink()) << name;
-        }
-        EXPECT_EQ(elsewhere.Read("target"), "must stay");
-        EXPECT_EQ(Entries(folder), (QStringList{"a.jpg", "b.jpg"}));
-    }
+}  // namespace
+
+TEST(ReplaceAsRead, ReplacesTheWholeFileAndLeavesNothingBeside) {
+    TempFolder folder;
+    QString error;
+    ASSERT_EQ(Rewrite(folder, "a.ini", "a long first text", &error), RewriteResult::Replaced)
+        << error.toStdString();
+    ASSERT_EQ(Rewrite(folder, "a.ini", "short"), RewriteResult::Replaced);
+    EXPECT_EQ(folder.Read("a.ini"), "short");
+    ASSERT_EQ(Rewrite(folder, "empty", ""), RewriteResult::Replaced);
+    EXPECT_TRUE(folder.Exists("empty"));
+    EXPECT_EQ(Entries(folder), (QStringList{"a.ini", "empty"}));
+
+    EXPECT_EQ(Rewrite(folder, "none/a.ini", "x", &error), RewriteResult::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Entries(folder), (QStringList{"a.ini", "empty"}));
 }
 
-TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissions) {
+TEST(ReplaceAsRead, AReplacedFileKeepsItsPermissions) {
     TempFolder folder;
     folder.Write("pikomike.ini", "old");
     ASSERT_TRUE(QFile::setPermissions(folder.File("pikomike.ini"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    ASSERT_TRUE(WriteFileAtomically(folder.File("pikomike.ini"), "new"));
+    ASSERT_EQ(Rewrite(folder, "pikomike.ini", "new"), RewriteResult::Replaced);
     EXPECT_EQ(QFile::permissions(folder.File("pikomike.ini")),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser);
+}
+
+// A download is moved into place over a link without writing through it,
+// also when it is copied across file systems beside a link planted where
+// its copy is made.
+TEST(MoveFileInto, LinksAreReplacedNotWrittenThrough) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    elsewhere.Write("target", "must stay");
+    ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("a.jpg")));
+    folder.Write("1.part", "new body");
+    ASSERT_TRUE(MoveFileInto(folder.File("1.part"), folder.File("a.jpg")));
+    EXPECT_EQ(folder.Read("a.jpg"), "new body");
+    EXPECT_FALSE(QFileInfo(folder.File("a.jpg")).isSymLink());
+
+    const PrivateTmpfs other(folder.File("other"), 64);
+    if (other.Mounted()) {
+        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("other/b.jpg")));
+        ASSERT_TRUE(QFile::link(elsewhere.File("target"), folder.File("other/.b.jpg.part")));
+        ASSERT_TRUE(MoveFileInto(folder.File("a.jpg"), folder.File("other/b.jpg")));
+        EXPECT_EQ(folder.Read("other/b.jpg"), "new body");
+        EXPECT_FALSE(QFileInfo(folder.File("other/b.jpg")).isSymLink());
+        EXPECT_EQ(
+            QDir(folder.File("other"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{"b.jpg"});
+    }
+    EXPECT_EQ(elsewhere.Read("target"), "must stay");
 }
 
 TEST(MoveFileInto, MovesToANewNameOrOverAFileThatKeepsItsPermissions) {
@@ -186,32 +204,26 @@ TEST(RenameWithoutReplacing, TakesOnlyAFreeName) {
 }
 
 // A write that the file-size limit refuses halfway, as a full disk would: a
-// large body fails in its first write, a small settings file only when its
-// bytes leave the buffers, and both must keep the old file.
-TEST(WriteFileAtomically, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
-    for (const Durability durability : {Durability::Synced, Durability::LeftToTheSystem}) {
-        for (const qsizetype size : {qsizetype(100000), qsizetype(500)}) {
-            SCOPED_TRACE(
-                QString("durability %1, %2 bytes").arg(int(durability)).arg(size).toStdString());
-            TempFolder folder;
-            folder.Write("a.jpg", "old body");
-            const pid_t pid = fork();
-            if (pid == 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit small{100, 100};
-                setrlimit(RLIMIT_FSIZE, &small);
-                _exit(WriteFileAtomically(folder.File("a.jpg"), QByteArray(size, 'x'), nullptr,
-                                          durability)
-                          ? 1
-                          : 0);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
-            EXPECT_EQ(folder.Read("a.jpg"), "old body");
-            EXPECT_EQ(Entries(folder), QStringList{"a.jpg"});
+// large text fails in its first write, a small one only when its bytes
+// leave the buffers, and both must keep the old file.
+TEST(ReplaceAsRead, AWriteRefusedHalfwayKeepsTheOldFileAndLeavesNoPart) {
+    for (const qsizetype size : {qsizetype(100000), qsizetype(500)}) {
+        SCOPED_TRACE(QString("%1 bytes").arg(size).toStdString());
+        TempFolder folder;
+        folder.Write("a.ini", "old text");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{100, 100};
+            setrlimit(RLIMIT_FSIZE, &small);
+            _exit(Rewrite(folder, "a.ini", QByteArray(size, 'x')) == RewriteResult::Failed ? 0 : 1);
         }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail";
+        EXPECT_EQ(folder.Read("a.ini"), "old text");
+        EXPECT_EQ(Entries(folder), QStringList{"a.ini"});
     }
 }
 
