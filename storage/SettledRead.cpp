@@ -12,6 +12,10 @@ using std::chrono::milliseconds;
 // A shortened file changed longer ago than this was not caught halfway.
 constexpr milliseconds kRecent{1000};
 constexpr milliseconds kPause{5};
+// How long a shortened file must stand still to count as saved shorter: an
+// editor held up between its writes (a busy machine) must not be taken for
+// one that is done.
+constexpr milliseconds kStill{200};
 constexpr milliseconds kLongestWait{1000};
 
 bool ModifiedWithin(const FileIdentity& identity, milliseconds span) {
@@ -31,19 +35,25 @@ bool SettledReader::LooksHalfWritten(const FileIdentity& identity) const {
 
 ReadResult SettledReader::Read(const QString& path, QByteArray& bytes,
                                std::optional<FileIdentity>& identity) {
-    const auto giveUp = std::chrono::steady_clock::now() + kLongestWait;
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + kLongestWait;
     std::optional<FileIdentity> before;
+    auto stillSince = Clock::now();
     for (;;) {
         const ReadResult result = ReadFileBytes(path, bytes, &identity);
         if (result != ReadResult::Read) {
             identity.reset();
             return result;
         }
-        if (identity && (!LooksHalfWritten(*identity) || identity == before)) {
+        const auto now = Clock::now();
+        if (identity != before) {
+            stillSince = now;
+        }
+        if (identity && (!LooksHalfWritten(*identity) || now - stillSince >= kStill)) {
             lastSize_ = identity->size;
             return result;
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
+        if (now >= giveUp) {
             identity.reset();
             return result;
         }

@@ -14,8 +14,8 @@ namespace storage {
 // under, or that finds it empty or shorter than the read before while its
 // modification time is recent, may have caught a save halfway: the reader
 // waits a few milliseconds and reads again, until a read looks whole or the
-// file stood still over the pause (a file saved shorter), for at most a
-// second.
+// file stood still for a fifth of a second (a file saved shorter), for at
+// most a second.
 class SettledReader {
   public:
     // As ReadFileBytes. After a read, `identity` is the identity of the file
