@@ -15,13 +15,19 @@ QString PageList::Path() const {
 
 bool PageList::Rewrite(const std::function<QByteArray(const QByteArray&)>& change) const {
     QByteArray bytes;
-    return writes_.Modify(
+    std::optional<FileIdentity> written;
+    const bool result = writes_.Modify(
         Path(),
         [&](std::optional<FileIdentity>& identity) {
             bytes.clear();
             return reader_.Read(Path(), bytes, identity);
         },
-        [&](ReadResult) -> std::variant<bool, QByteArray> { return change(bytes) + kCrLf; });
+        [&](ReadResult) -> std::variant<bool, QByteArray> { return change(bytes) + kCrLf; },
+        &written);
+    if (written) {
+        reader_.Wrote(*written);
+    }
+    return result;
 }
 
 QString PageList::AccessPageList(const QString& from, const QString& to, const QString& word,

@@ -64,6 +64,7 @@ bool SettingsFile::Modify(const Change& change) const {
     if (result && stored) {
         copy_.reset();
         if (written) {
+            reader_.Wrote(*written);
             copy_ = Copy{*written, std::make_shared<const ini::ParsedText>(std::move(*stored))};
         }
     }

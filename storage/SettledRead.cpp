@@ -28,9 +28,20 @@ bool ModifiedWithin(const FileIdentity& identity, milliseconds span) {
 
 }  // namespace
 
+// Only a file written in place, the one read or written here before, can be
+// caught halfway: one saved as a new copy renamed over it (another inode) is
+// whole. It is shorter than it was when read, not than the program's own
+// last write, which an editor's save of the same text without the
+// program's change is.
 bool SettledReader::LooksHalfWritten(const FileIdentity& identity) const {
-    const bool shortened = identity.size < lastSize_ || (identity.size == 0 && lastSize_ != 0);
-    return shortened && ModifiedWithin(identity, kRecent);
+    if (!read_) {
+        return identity.size == 0 && ModifiedWithin(identity, kRecent);
+    }
+    const auto same = [&identity](const std::optional<FileIdentity>& other) {
+        return other && identity.device == other->device && identity.inode == other->inode;
+    };
+    const bool shortened = identity.size < read_->size || (identity.size == 0 && read_->size != 0);
+    return (same(read_) || same(written_)) && shortened && ModifiedWithin(identity, kRecent);
 }
 
 ReadResult SettledReader::Read(const QString& path, QByteArray& bytes,
@@ -50,7 +61,7 @@ ReadResult SettledReader::Read(const QString& path, QByteArray& bytes,
             stillSince = now;
         }
         if (identity && (!LooksHalfWritten(*identity) || now - stillSince >= kStill)) {
-            lastSize_ = identity->size;
+            read_ = identity;
             return result;
         }
         if (now >= giveUp) {

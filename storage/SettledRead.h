@@ -11,8 +11,8 @@ namespace storage {
 
 // Reads one of the program's own files whole, also while an editor saves it
 // in place (empties it, then writes it anew). A read that the file changed
-// under, or that finds it empty or shorter than the read before while its
-// modification time is recent, may have caught a save halfway: the reader
+// under, or that finds the same file empty or shorter than the read before
+// while its modification time is recent, may have caught a save halfway: the reader
 // waits a few milliseconds and reads again, until a read looks whole or the
 // file stood still for a fifth of a second (a file saved shorter), for at
 // most a second.
@@ -22,10 +22,14 @@ class SettledReader {
     // read, or nothing when it was still being written when the waiting ended.
     ReadResult Read(const QString& path, QByteArray& bytes, std::optional<FileIdentity>& identity);
 
+    // The program itself wrote the file, as it now stands.
+    void Wrote(const FileIdentity& identity) { written_ = identity; }
+
   private:
     bool LooksHalfWritten(const FileIdentity& identity) const;
 
-    long long lastSize_ = -1;  // of the read before; not known yet
+    std::optional<FileIdentity> read_;     // of the read before
+    std::optional<FileIdentity> written_;  // of the program's last write
 };
 
 }  // namespace storage
