@@ -3,8 +3,11 @@
 // that every anchor becomes a candidate row, an origin row and a queue row.
 // Prints the page's size, the scan's time, the process's resident memory
 // before the scan, its peak during the scan and what stays after it, and the
-// peak's growth over the page's size. Only the scan is measured: the queued
-// files are not fetched.
+// peak's growth over the page's size, also apart for the page's load (up to
+// its parsed document) and for the rows made from it, and malloc's bytes in
+// use at the document's completion and after the scan (the resident peak of
+// the rows cannot fall below what the load left resident). Only the scan is
+// measured: the queued files are not fetched.
 //
 //   bench_scan_memory [anchors=1090000]
 #include <malloc.h>
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +76,12 @@ bool ResetPeak() {
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
+// The bytes malloc has given out and not had back, in KiB.
+qint64 HeapKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
+
 double MiB(qint64 kib) {
     return double(kib) / 1024.0;
 }
@@ -108,12 +118,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 before = StatusKiB("VmRSS");
+    const qint64 heapBefore = HeapKiB();
+    // Before the scan takes the document and makes its rows.
+    qint64 loadPeak = -1;
+    qint64 heapParsed = -1;
+    QObject::connect(&scan.WebBrowser1(), &platform::WebBrowser::DocumentComplete, [&] {
+        loadPeak = StatusKiB("VmHWM");
+        heapParsed = HeapKiB();
+        ResetPeak();
+    });
     QElapsedTimer timer;
     timer.start();
     scan.ScanPage("bench", server.Url("/index.html"));
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const qint64 peak = StatusKiB("VmHWM");
+    const qint64 rowsPeak = StatusKiB("VmHWM");
+    const qint64 peak = std::max(loadPeak, rowsPeak);
     const qint64 after = StatusKiB("VmRSS");
+    const qint64 heapAfter = HeapKiB();
 
     const double pageMiB = double(page.size()) / (1024.0 * 1024.0);
     const int rows = scan.EntryList().Count();
@@ -126,7 +147,13 @@ int main(int argc, char** argv) {
     std::printf("  resident before      %8.1f MiB\n", MiB(before));
     std::printf("  peak during the scan %8.1f MiB (+%.1f MiB, %.2f times the page)\n", MiB(peak),
                 MiB(peak - before), MiB(peak - before) / pageMiB);
+    std::printf("    loading the page   %8.1f MiB (+%.1f MiB, %.2f times the page)\n",
+                MiB(loadPeak), MiB(loadPeak - before), MiB(loadPeak - before) / pageMiB);
+    std::printf("    making the rows    %8.1f MiB (+%.1f MiB, %.2f times the page)\n",
+                MiB(rowsPeak), MiB(rowsPeak - before), MiB(rowsPeak - before) / pageMiB);
     std::printf("  resident after       %8.1f MiB (+%.1f MiB, %.2f times the page)\n", MiB(after),
                 MiB(after - before), MiB(after - before) / pageMiB);
+    std::printf("  heap in use          +%.1f MiB with the parsed page, +%.1f MiB after the scan\n",
+                MiB(heapParsed - heapBefore), MiB(heapAfter - heapBefore));
     return rows == anchors ? 0 : 1;
 }

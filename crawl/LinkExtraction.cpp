@@ -2,6 +2,8 @@
 // whose thumbnails lead to one sub-page per file.
 #include "crawl/LinkExtraction.h"
 
+#include <utility>
+
 #include "crawl/PageScan.h"
 #include "crawl/ScanSettings.h"
 #include "storage/DefaultExtensions.h"
@@ -35,6 +37,7 @@ bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extens
 QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
                               const QStringList& extensions) {
     QStringList targets;
+    targets.reserve(anchors.size());  // most often one target an anchor, or none
     for (const platform::Anchor& anchor : anchors) {
         const QString tail = anchor.href.right(4);
         for (const QString& extension : extensions) {
@@ -55,7 +58,11 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
     const QStringList extensions =
         ExtensionList(settings_.ReadIni("CONF", "EXT", storage::kDefaultExtensions));
     if (!IsGallery(page.Anchors(), extensions)) {
-        ListDirectLinks(page, extensions, pageAddress, pageName);
+        QStringList targets = DirectLinkTargets(page.Anchors(), extensions);
+        // The rows share the targets' texts; the rest of the page is not
+        // kept beside them.
+        page = {};
+        ListDirectLinks(std::move(targets), pageAddress, pageName);
         EndScan();
         return;
     }
@@ -63,9 +70,9 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
     WalkSubPages();
 }
 
-void PageScan::ListDirectLinks(const platform::HtmlDocument& page, const QStringList& extensions,
-                               const QString& pageAddress, const QString& pageName) {
-    for (const QString& target : DirectLinkTargets(page.Anchors(), extensions)) {
+void PageScan::ListDirectLinks(QStringList targets, const QString& pageAddress,
+                               const QString& pageName) {
+    for (const QString& target : std::as_const(targets)) {
         if (IsNewLink(target)) {
             AddCandidate(target, pageAddress, pageAddress, pageName);
         }

@@ -118,7 +118,9 @@ void PageScan::PageLoaded(bool completed) {
         EndScan(false);  // a load past its bound lists nothing
         return;
     }
-    ExtractLinks(loader1_.Browser().Document(), current_->pageAddress, current_->pageName);
+    // Nothing reads the page from the browser after this: its texts can go
+    // as soon as the extraction is done with them.
+    ExtractLinks(loader1_.Browser().TakeDocument(), current_->pageAddress, current_->pageName);
 }
 
 // Called once the links are extracted: filters the candidates into the queue,
@@ -130,9 +132,7 @@ void PageScan::EndScan(bool loaded) {
                 listView1_.Remove(row);
             }
         }
-        for (int row = 1; row <= listView1_.Count(); ++row) {
-            entryList_.Add({listView1_.Text(row, 1), listView1_.Text(row, 2)});
-        }
+        entryList_.AddRows(listView1_, 2);
         excludedDomainFilter_.Filter(entryList_, excludedDomains_);
     }
     scanBusy_ = false;

@@ -158,8 +158,9 @@ class PageScan : public QObject {
 
     void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                       const QString& pageName);
-    void ListDirectLinks(const platform::HtmlDocument& page, const QStringList& extensions,
-                         const QString& pageAddress, const QString& pageName);
+    // Adds the targets that are new as candidates found in the page; the
+    // targets go with the call.
+    void ListDirectLinks(QStringList targets, const QString& pageAddress, const QString& pageName);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
     void AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,

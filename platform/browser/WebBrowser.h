@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/browser/ScriptPageProtocol.h"
 #include "platform/html/HtmlDocument.h"
@@ -66,6 +67,9 @@ class WebBrowser : public QObject {
 
     // The document shown now: the last completed one.
     const HtmlDocument& Document() const { return document_; }
+    // Hands the document shown over to the caller and shows an empty one
+    // from then on, so that a large page goes once the caller is done.
+    HtmlDocument TakeDocument() { return std::exchange(document_, {}); }
 
   signals:
     void DocumentComplete(const QString& address);

@@ -173,6 +173,21 @@ TEST_F(ScanTest, AScanRequestedInsideARunningScansStepIsQueued) {
     EXPECT_EQ(scan.EntryList().Text(6, 2), "second");
 }
 
+// A page of a million links would otherwise stay whole in the browser beside
+// its rows; the rows keep the targets' texts themselves, not copies.
+TEST_F(ScanTest, TheScannedPageIsLetGoOnceItsLinksAreListed) {
+    for (const char* page : {"direct.html", "gallery.html"}) {
+        SCOPED_TRACE(page);
+        scan.ScanPage("page", Site(page));
+        ASSERT_EQ(scan.ListView1().Count(), 5);
+        EXPECT_TRUE(scan.WebBrowser1().Document().Anchors().isEmpty());
+        EXPECT_TRUE(scan.WebBrowser1().Document().BodyOuterHTML().isEmpty());
+        const int queued = scan.EntryList().Count();
+        EXPECT_EQ(scan.EntryList().Text(queued).constData(),
+                  scan.ListView1().Text(scan.ListView1().Count()).constData());
+    }
+}
+
 TEST_F(ScanTest, TheSearchStartPageShowsAnEmptyMessage) {
     emit scan.WebBrowser1().DocumentComplete(Site("direct.html"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
