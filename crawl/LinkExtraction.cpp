@@ -16,15 +16,15 @@ const QString kErrorPageText = QStringLiteral("ページを表示できません
 
 }  // namespace
 
-bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extensions) {
+bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions) {
     QStringList subPageEndings;
     for (const QString& extension : extensions) {
         subPageEndings.append(extension.toLower() + ".htm");
     }
-    for (const platform::Anchor& anchor : anchors) {
-        const QString target = anchor.href.toLower();
+    for (const platform::Anchor anchor : anchors) {
+        const QString target = anchor.Href().toLower();
         for (qsizetype i = 0; i < extensions.size(); ++i) {
-            if (anchor.innerHTML.contains(extensions[i]) && target.contains(subPageEndings[i])) {
+            if (anchor.InnerHTML().contains(extensions[i]) && target.contains(subPageEndings[i])) {
                 return true;
             }
         }
@@ -32,14 +32,14 @@ bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extens
     return false;
 }
 
-QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
+QStringList DirectLinkTargets(const platform::AnchorList& anchors,
                               const QStringList& extensions) {
     QStringList targets;
-    for (const platform::Anchor& anchor : anchors) {
-        const QString tail = anchor.href.right(4);
+    for (const platform::Anchor anchor : anchors) {
+        const QString tail = anchor.Href().right(4);
         for (const QString& extension : extensions) {
             if (tail.contains(extension)) {
-                targets.append(anchor.href);
+                targets.append(anchor.Href());
             }
         }
     }
@@ -77,25 +77,25 @@ void PageScan::ListDirectLinks(const platform::HtmlDocument& page, const QString
 // each extension that its markup names; targets with a "?" are left out.
 void PageScan::WalkSubPages() {
     SubPageWalk& walk = *walk_;
-    const QList<platform::Anchor>& anchors = walk.page.Anchors();
+    const platform::AnchorList anchors = walk.page.Anchors();
     for (; walk.anchor < anchors.size(); ++walk.anchor, walk.extension = 0) {
-        const platform::Anchor& anchor = anchors[walk.anchor];
-        if (anchor.href.contains(QChar('?'))) {
+        const platform::Anchor anchor = anchors[walk.anchor];
+        if (anchor.Href().contains(QChar('?'))) {
             continue;
         }
         while (walk.extension < walk.extensions.size()) {
-            if (!anchor.innerHTML.contains(walk.extensions[walk.extension++])) {
+            if (!anchor.InnerHTML().contains(walk.extensions[walk.extension++])) {
                 continue;
             }
-            if (!anchor.href.right(4).toLower().contains(QLatin1String("htm"))) {
-                if (IsNewLink(anchor.href)) {
-                    AddCandidate(anchor.href, walk.pageAddress, walk.pageAddress, walk.pageName);
+            if (!anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
+                if (IsNewLink(anchor.Href())) {
+                    AddCandidate(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);
                 }
                 continue;
             }
             // A sub-page is loaded on every scan, whatever the history says.
-            walk.innerHTML = anchor.innerHTML;
-            walk.subPageAddress = anchor.href;
+            walk.innerHTML = anchor.InnerHTML().toString();
+            walk.subPageAddress = anchor.Href();
             const std::uint32_t bound = LoadBound();
             loader2_.SetDone(false);
             loader2_.Load(walk.subPageAddress, HeaderText(), bound,
@@ -119,9 +119,9 @@ void PageScan::SubPageLoaded(bool completed) {
 void PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                               const QString& subPageAddress, const QString& pageAddress,
                               const QString& pageName) {
-    for (const platform::Anchor& anchor : subPage.Anchors()) {
-        if (anchor.innerHTML == innerHTML && IsNewLink(anchor.href)) {
-            AddCandidate(anchor.href, subPageAddress, pageAddress, pageName);
+    for (const platform::Anchor anchor : subPage.Anchors()) {
+        if (anchor.InnerHTML() == innerHTML && IsNewLink(anchor.Href())) {
+            AddCandidate(anchor.Href(), subPageAddress, pageAddress, pageName);
             return;
         }
     }

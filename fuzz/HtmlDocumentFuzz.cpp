@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(html.toUtf8());
     FUZZ_CHECK(page.BodyOuterHTML() == html || text.contains(page.BodyOuterHTML()));
     QStringList targets;
-    for (const platform::Anchor& anchor : page.Anchors()) {
-        FUZZ_CHECK(text.contains(anchor.innerHTML));
-        targets.append(anchor.href);
+    for (const platform::Anchor anchor : page.Anchors()) {
+        FUZZ_CHECK(text.contains(anchor.InnerHTML()));
+        targets.append(anchor.Href());
     }
 
     // A page the limit leaves unchanged reads as it reads alone. The parser

@@ -39,7 +39,23 @@
 
 namespace agreement {
 
-using platform::Anchor;
+using Anchor = platform::AnchorParts;
+
+inline QList<Anchor> PartsOf(const platform::AnchorList& anchors) {
+    QList<Anchor> parts;
+    for (const platform::Anchor anchor : anchors) {
+        parts.append({anchor.InnerHTML().toString(), anchor.Href()});
+    }
+    return parts;
+}
+
+inline QList<Anchor> PartsOf(const platform::html::DocumentContent& content) {
+    QList<Anchor> parts;
+    for (size_t i = 0; i < content.inners.size(); ++i) {
+        parts.append({content.Part(content.inners[i]).toString(), content.hrefs[qsizetype(i)]});
+    }
+    return parts;
+}
 
 // How the nesting limit reads a page (the UTF-8 text the parser is given).
 enum class Reading {
@@ -119,6 +135,12 @@ inline std::optional<std::string> Disagreement(Reading reading, const QList<Anch
            "limited:\n" + Describe(limited);
 }
 
+inline std::optional<std::string> Disagreement(Reading reading,
+                                               const platform::AnchorList& limited,
+                                               const QList<Anchor>& alone) {
+    return Disagreement(reading, PartsOf(limited), alone);
+}
+
 namespace detail {
 
 // The longest the parser may take over one page as written before it counts
@@ -165,7 +187,7 @@ inline bool WriteAll(int fd, const QByteArray& bytes) {
     for (size_t i = from; i < pages.size(); ++i) {
         alarm(kSecondsPerPage);
         const QList<Anchor> anchors =
-            platform::html::ReadDocument(pages[i], address, std::nullopt).anchors;
+            PartsOf(platform::html::ReadDocument(pages[i], address, std::nullopt));
         QByteArray record;
         QDataStream(&record, QIODevice::WriteOnly) << quint32(i) << Serialized(anchors);
         if (!WriteAll(fd, record)) {

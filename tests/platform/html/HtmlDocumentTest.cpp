@@ -12,16 +12,16 @@ constexpr char kAddress[] = "http://pages.example/dir/list.html?page=1";
 
 QStringList InnerMarkups(const HtmlDocument& document) {
     QStringList markups;
-    for (const auto& anchor : document.Anchors()) {
-        markups << anchor.innerHTML;
+    for (const platform::Anchor anchor : document.Anchors()) {
+        markups << anchor.InnerHTML().toString();
     }
     return markups;
 }
 
 QStringList Targets(const HtmlDocument& document) {
     QStringList targets;
-    for (const auto& anchor : document.Anchors()) {
-        targets << anchor.href;
+    for (const platform::Anchor anchor : document.Anchors()) {
+        targets << anchor.Href();
     }
     return targets;
 }
@@ -49,7 +49,7 @@ TEST(HtmlDocument, BodyIsTheBodyMarkupAsWritten) {
     };
     for (const Case& c : cases) {
         const HtmlDocument document = HtmlDocument::Parse(QString::fromUtf8(c.html), kAddress);
-        EXPECT_EQ(document.BodyOuterHTML(), QString::fromUtf8(c.body)) << c.html;
+        EXPECT_EQ(document.BodyOuterHTML().toString(), QString::fromUtf8(c.body)) << c.html;
         EXPECT_EQ(document.Address(), kAddress);
     }
 }
@@ -136,9 +136,9 @@ TEST(HtmlDocument, MisnestedMarkupOf100000RoundsIsReadWithItsAnchors) {
                                 "<a href=deep.jpg>deep</a></body>";
         const HtmlDocument document = HtmlDocument::Parse(QString::fromLatin1(page), kAddress);
         ASSERT_GE(document.Anchors().size(), 2) << c.what;
-        EXPECT_EQ(document.Anchors().first().href, "http://pages.example/dir/first.jpg") << c.what;
-        EXPECT_EQ(document.Anchors().last().href, "http://pages.example/dir/deep.jpg") << c.what;
-        EXPECT_EQ(document.Anchors().last().innerHTML, "deep") << c.what;
+        EXPECT_EQ(document.Anchors()[0].Href(), "http://pages.example/dir/first.jpg") << c.what;
+        EXPECT_EQ(document.Anchors()[document.Anchors().size() - 1].Href(), "http://pages.example/dir/deep.jpg") << c.what;
+        EXPECT_EQ(document.Anchors()[document.Anchors().size() - 1].InnerHTML().toString(), "deep") << c.what;
     }
 }
 
@@ -158,7 +158,7 @@ TEST(HtmlDocument, MarkupThatTripsTheParsersAssertionsIsRead) {
 
 TEST(HtmlDocument, ErrorPageNamesTheFailureAndKeepsTheAddress) {
     const HtmlDocument document = HtmlDocument::ErrorPage("http://gone.example/");
-    EXPECT_TRUE(document.BodyOuterHTML().contains("ページを表示できません。"));
+    EXPECT_TRUE(document.BodyOuterHTML().contains(QStringLiteral("ページを表示できません。")));
     EXPECT_EQ(document.Address(), "http://gone.example/");
     EXPECT_TRUE(document.Anchors().isEmpty());
 }
