@@ -135,11 +135,31 @@ inline std::optional<std::string> Disagreement(Reading reading, const QList<Anch
            "limited:\n" + Describe(limited);
 }
 
-inline std::optional<std::string> Disagreement(Reading reading,
-                                               const platform::AnchorList& limited,
+inline std::optional<std::string> Disagreement(Reading reading, const platform::AnchorList& limited,
                                                const QList<Anchor>& alone) {
     return Disagreement(reading, PartsOf(limited), alone);
 }
+
+// The page read piece by piece, cut wherever it may be, must give exactly
+// what it gives read whole: its anchors and the body's markup. Nothing when
+// it does; else both readings.
+inline std::optional<std::string> PiecesDisagree(const platform::html::DocumentContent& whole,
+                                                 const platform::html::DocumentContent& pieces) {
+    const QList<Anchor> wholeAnchors = PartsOf(whole);
+    const QList<Anchor> pieceAnchors = PartsOf(pieces);
+    const QStringView wholeBody = whole.Part(whole.body);
+    const QStringView pieceBody = pieces.Part(pieces.body);
+    if (SameAnchors(wholeAnchors, pieceAnchors) && wholeBody == pieceBody) {
+        return std::nullopt;
+    }
+    return "read in " + std::to_string(pieces.pieces) + " pieces\nwhole:\n" +
+           Describe(wholeAnchors) + "  body [" + wholeBody.toString().toStdString() +
+           "]\nin pieces:\n" + Describe(pieceAnchors) + "  body [" +
+           pieceBody.toString().toStdString() + "]\n";
+}
+
+// Pieces as small as the page allows.
+constexpr platform::html::Pieces kTinyPieces{0, 1};
 
 namespace detail {
 
