@@ -18,15 +18,15 @@ const QString kErrorPageText = QStringLiteral("ページを表示できません
 
 }  // namespace
 
-bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extensions) {
+bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions) {
     QStringList subPageEndings;
     for (const QString& extension : extensions) {
         subPageEndings.append(extension.toLower() + ".htm");
     }
-    for (const platform::Anchor& anchor : anchors) {
-        const QString target = anchor.href.toLower();
+    for (const platform::Anchor anchor : anchors) {
+        const QString target = anchor.Href().toLower();
         for (qsizetype i = 0; i < extensions.size(); ++i) {
-            if (anchor.innerHTML.contains(extensions[i]) && target.contains(subPageEndings[i])) {
+            if (anchor.InnerHTML().contains(extensions[i]) && target.contains(subPageEndings[i])) {
                 return true;
             }
         }
@@ -34,15 +34,14 @@ bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extens
     return false;
 }
 
-QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
-                              const QStringList& extensions) {
+QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& extensions) {
     QStringList targets;
-    targets.reserve(anchors.size());  // most often one target an anchor, or none
-    for (const platform::Anchor& anchor : anchors) {
-        const QString tail = anchor.href.right(4);
+    targets.reserve(hrefs.size());  // most often one target an anchor, or none
+    for (const QString& href : hrefs) {
+        const QString tail = href.right(4);
         for (const QString& extension : extensions) {
             if (tail.contains(extension)) {
-                targets.append(anchor.href);
+                targets.append(href);
             }
         }
     }
@@ -58,10 +57,12 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
     const QStringList extensions =
         ExtensionList(settings_.ReadIni("CONF", "EXT", storage::kDefaultExtensions));
     if (!IsGallery(page.Anchors(), extensions)) {
-        QStringList targets = DirectLinkTargets(page.Anchors(), extensions);
         // The rows share the targets' texts; the rest of the page is not
         // kept beside them.
+        QStringList hrefs = page.Hrefs();
         page = {};
+        QStringList targets = DirectLinkTargets(hrefs, extensions);
+        hrefs = {};
         ListDirectLinks(std::move(targets), pageAddress, pageName);
         EndScan();
         return;
@@ -84,25 +85,25 @@ void PageScan::ListDirectLinks(QStringList targets, const QString& pageAddress,
 // each extension that its markup names; targets with a "?" are left out.
 void PageScan::WalkSubPages() {
     SubPageWalk& walk = *walk_;
-    const QList<platform::Anchor>& anchors = walk.page.Anchors();
+    const platform::AnchorList anchors = walk.page.Anchors();
     for (; walk.anchor < anchors.size(); ++walk.anchor, walk.extension = 0) {
-        const platform::Anchor& anchor = anchors[walk.anchor];
-        if (anchor.href.contains(QChar('?'))) {
+        const platform::Anchor anchor = anchors[walk.anchor];
+        if (anchor.Href().contains(QChar('?'))) {
             continue;
         }
         while (walk.extension < walk.extensions.size()) {
-            if (!anchor.innerHTML.contains(walk.extensions[walk.extension++])) {
+            if (!anchor.InnerHTML().contains(walk.extensions[walk.extension++])) {
                 continue;
             }
-            if (!anchor.href.right(4).toLower().contains(QLatin1String("htm"))) {
-                if (IsNewLink(anchor.href)) {
-                    AddCandidate(anchor.href, walk.pageAddress, walk.pageAddress, walk.pageName);
+            if (!anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
+                if (IsNewLink(anchor.Href())) {
+                    AddCandidate(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);
                 }
                 continue;
             }
             // A sub-page is loaded on every scan, whatever the history says.
-            walk.innerHTML = anchor.innerHTML;
-            walk.subPageAddress = anchor.href;
+            walk.innerHTML = anchor.InnerHTML().toString();
+            walk.subPageAddress = anchor.Href();
             const std::uint32_t bound = LoadBound();
             loader2_.SetDone(false);
             loader2_.Load(walk.subPageAddress, HeaderText(), bound,
@@ -126,9 +127,9 @@ void PageScan::SubPageLoaded(bool completed) {
 void PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                               const QString& subPageAddress, const QString& pageAddress,
                               const QString& pageName) {
-    for (const platform::Anchor& anchor : subPage.Anchors()) {
-        if (anchor.innerHTML == innerHTML && IsNewLink(anchor.href)) {
-            AddCandidate(anchor.href, subPageAddress, pageAddress, pageName);
+    for (const platform::Anchor anchor : subPage.Anchors()) {
+        if (anchor.InnerHTML() == innerHTML && IsNewLink(anchor.Href())) {
+            AddCandidate(anchor.Href(), subPageAddress, pageAddress, pageName);
             return;
         }
     }

@@ -12,12 +12,11 @@ namespace crawl {
 
 // A gallery has a thumbnail whose markup names an extension and whose target
 // is that extension followed by ".htm".
-bool IsGallery(const QList<platform::Anchor>& anchors, const QStringList& extensions);
+bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions);
 
-// The targets a page without a gallery links to directly, in document order:
-// each anchor's target once for every extension found in its last four
-// characters.
-QStringList DirectLinkTargets(const QList<platform::Anchor>& anchors,
-                              const QStringList& extensions);
+// The targets a page without a gallery links to directly, of its anchors'
+// targets `hrefs` (platform::HtmlDocument::Hrefs), in document order: each
+// target once for every extension found in its last four characters.
+QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& extensions);
 
 }  // namespace crawl

@@ -7,7 +7,8 @@
 // of an anchor. It also reads the page with the parser alone, as written,
 // and asserts that the page model finds the same anchors when the nesting
 // limit reads the page within its bounds, and every target the parser finds
-// when it reads the page otherwise.
+// when it reads the page otherwise, and that the page read in the smallest
+// pieces it can be cut into reads as it reads whole.
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -42,9 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(html.toUtf8());
     FUZZ_CHECK(page.BodyOuterHTML() == html || text.contains(page.BodyOuterHTML()));
     QStringList targets;
-    for (const platform::Anchor& anchor : page.Anchors()) {
-        FUZZ_CHECK(text.contains(anchor.innerHTML));
-        targets.append(anchor.href);
+    for (const platform::Anchor anchor : page.Anchors()) {
+        FUZZ_CHECK(text.contains(anchor.InnerHTML()));
+        targets.append(anchor.Href());
+    }
+
+    // Read in pieces as small as the page allows, it reads as it reads whole.
+    {
+        using platform::html::ReadDocument;
+        const auto whole = ReadDocument(html, address, platform::html::kMaxNesting);
+        const auto pieces =
+            ReadDocument(html, address, platform::html::kMaxNesting, agreement::kTinyPieces);
+        const auto disagreement = agreement::PiecesDisagree(whole, pieces);
+        if (disagreement) {
+            std::fwrite(disagreement->data(), 1, disagreement->size(), stderr);
+        }
+        FUZZ_CHECK(!disagreement);
     }
 
     // A page the limit leaves unchanged reads as it reads alone. The parser
@@ -68,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return target.contains(QLatin1String(".htm"), Qt::CaseInsensitive);
         }));
     }
-    const QStringList direct = crawl::DirectLinkTargets(page.Anchors(), extensions);
+    const QStringList direct = crawl::DirectLinkTargets(page.Hrefs(), extensions);
     FUZZ_CHECK(direct.size() <= targets.size() * extensions.size());
     for (const QString& target : direct) {
         FUZZ_CHECK(targets.contains(target));

@@ -34,7 +34,7 @@ void UpdateNotice::CheckLatestVersion() {
 
     // Any document counts as loaded, an error page too; only a text with the
     // word and two "#" around the number gives a notice.
-    const QString body = wb1.Document().BodyOuterHTML();
+    const QString body = wb1.Document().BodyOuterHTML().toString();
     if (!body.contains(QStringLiteral("version"))) {
         return;
     }

@@ -232,13 +232,13 @@ void WebBrowser::FinishWithScripts(std::uint64_t generation, const scriptpage::A
     }
     scriptLoad_ = 0;
     if (answer.ok) {
-        QList<Anchor> anchors;
+        QList<AnchorParts> anchors;
         anchors.reserve(answer.anchors.size());
         for (const auto& [href, innerHTML] : answer.anchors) {
             anchors.append({innerHTML, href});
         }
         document_ = HtmlDocument::FromParts(answer.url.isEmpty() ? requested_ : answer.url,
-                                            answer.body, std::move(anchors));
+                                            answer.body, anchors);
     } else {
         document_ = HtmlDocument::ErrorPage(requested_);
     }

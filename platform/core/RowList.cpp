@@ -35,7 +35,7 @@ int RowList::Find(const QString& text, int column) const {
     if (column == 1) {
         if (!firstRowsValid_) {
             firstRows_.Clear();
-            firstRows_.Reserve(firsts_.size());
+            firstRows_.Reserve(firsts_.size(), FirstTextOf());
             for (int row = 1; row <= Count(); ++row) {
                 firstRows_.FindOrAdd(firsts_[row - 1], std::uint32_t(row), FirstTextOf());
             }

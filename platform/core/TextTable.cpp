@@ -32,7 +32,7 @@ void TextTable::Release(std::uint32_t number) {
     if (number == 0 || --entries_[number].uses > 0) {
         return;
     }
-    index_.Remove(entries_[number].text, number);
+    index_.Remove(entries_[number].text, number, TextOf());
     entries_[number].text = QString();
     free_.push_back(number);
 }

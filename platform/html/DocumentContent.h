@@ -7,23 +7,49 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 #include <optional>
-
-#include "platform/html/HtmlDocument.h"
+#include <vector>
 
 namespace platform::html {
 
 // Deeper markup is flattened before parsing.
 constexpr int kMaxNesting = 256;
 
+// A part of DocumentContent::text. The page loader reads pages of at most
+// 32 MiB, so 32 bits hold every place.
+struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t length = 0;
+};
+
+// A document as HtmlDocument holds it: the page's text once, and its body and
+// anchors as parts of it.
 struct DocumentContent {
-    QString bodyOuterHTML;  // as HtmlDocument::BodyOuterHTML
-    QList<Anchor> anchors;  // as HtmlDocument::Anchors
+    QString text;
+    Span body;                 // as HtmlDocument::BodyOuterHTML
+    std::vector<Span> inners;  // the anchors' inner markup, in document order
+    QList<QString> hrefs;      // their targets
+    // How many pieces the parser read the page in (see ReadDocument).
+    int pieces = 1;
+
+    QStringView Part(Span span) const { return QStringView(text).sliced(span.begin, span.length); }
+};
+
+// Which pages the parser reads piece by piece, so that its tree of one piece
+// at a time is in memory instead of that of the whole page (many times the
+// page's size): pages above `above` bytes (as UTF-8), in pieces of about
+// `pieceBytes`.
+struct Pieces {
+    qsizetype above = 4 << 20;
+    qsizetype pieceBytes = 1 << 20;
 };
 
 // Parses the page text `html` shown at `address` with its nesting limited to
-// `maxNesting` (see LimitNesting), or without a limit as the parser reads it.
+// `maxNesting` (see LimitNesting), or without a limit as the parser reads it
+// (then in one piece).
 DocumentContent ReadDocument(const QString& html, const QString& address,
-                             std::optional<int> maxNesting);
+                             std::optional<int> maxNesting, Pieces pieces = {});
 
 }  // namespace platform::html

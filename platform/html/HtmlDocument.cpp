@@ -2,9 +2,12 @@
 
 #include <gumbo.h>
 
+#include <QByteArrayView>
 #include <QUrl>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,78 +167,214 @@ QString Target(const QUrl& base, std::string_view href) {
                             : QString::fromUtf8(href.data(), qsizetype(href.size()));
 }
 
+// Where the body element's markup is in what the parser read, and what of it
+// each piece gives, in places of the whole page.
+struct BodyParts {
+    bool found = false;  // a body element (without one, a frameset)
+    bool ownStartTag = false;
+    size_t begin = 0;        // of its start tag
+    size_t startTagEnd = 0;  // after it
+    std::optional<size_t> endTagEnd;
+    // Of its children.
+    bool hasChildren = false;
+    size_t childrenBegin = SIZE_MAX;
+    size_t childrenEnd = 0;
+    size_t lastChildEnd = 0;
+};
+
 // Where the body's markup is in the page, as HtmlDocument::BodyOuterHTML
 // tells; nothing without a body element.
-std::optional<std::pair<size_t, size_t>> BodySpan(const GumboNode* root) {
-    const GumboNode* body = FindBody(root);
-    if (!body) {
+std::optional<std::pair<size_t, size_t>> BodySpan(const BodyParts& body) {
+    if (!body.found) {
         return std::nullopt;
     }
-    const GumboElement& element = body->v.element;
-    const unsigned int count = element.children.length;
-    if (HasOwnStartTag(body)) {
-        const size_t end = element.original_end_tag.length > 0
-                               ? element.end_pos.offset + element.original_end_tag.length
-                               : SourceEnd(body);
-        return std::pair{element.start_pos.offset, end};
+    if (body.ownStartTag) {
+        return std::pair{body.begin, body.endTagEnd ? *body.endTagEnd
+                                     : body.hasChildren
+                                         ? std::max(body.startTagEnd, body.lastChildEnd)
+                                         : body.startTagEnd};
     }
-    if (count == 0) {
+    if (!body.hasChildren) {
         return std::pair<size_t, size_t>{0, 0};
     }
     // Content moved out of a table comes before the table in the tree but
     // after its start in the page.
-    size_t begin = SourceBegin(Child(element, 0));
-    size_t end = 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        begin = std::min(begin, SourceBegin(Child(element, i)));
-        end = std::max(end, SourceEnd(Child(element, i)));
-    }
-    return std::pair{begin, end};
+    return std::pair{body.childrenBegin, body.childrenEnd};
 }
 
 // An anchor as the tree gives it: its inner markup's place in the page, and
 // its href value's place in a buffer of them.
 struct AnchorSource {
-    size_t begin;
-    size_t end;
-    size_t hrefAt;
-    size_t hrefSize;
-    bool hasHref;
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t hrefAt;
+    std::uint32_t hrefSize;  // kNoHref without an href
+};
+constexpr std::uint32_t kNoHref = UINT32_MAX;
+
+// What is taken from the parser's trees, which are many times the page's
+// size, so that each tree is gone before the next piece is read.
+struct Collected {
+    BodyParts body;
+    std::deque<AnchorSource> anchors;  // grows without copies
+    std::string hrefs;
+    std::optional<std::string> baseHref;
 };
 
-// The anchors in document order, with their href values appended to `hrefs`,
-// and the value of the first base element's href.
-void CollectAnchors(const GumboNode* root, std::deque<AnchorSource>& anchors, std::string& hrefs,
-                    std::optional<std::string>& baseHref) {
-    // Walked with a stack of its own: pages may nest deeper than the call
-    // stack allows.
-    std::vector<const GumboNode*> pending{root};
-    while (!pending.empty()) {
-        const GumboNode* node = pending.back();
-        pending.pop_back();
-        // Text holds no elements, and template content is not part of the
-        // document.
-        if (node->type != GUMBO_NODE_ELEMENT) {
-            continue;
+// Reads the tree of one piece of the page, whose text the parser read at
+// `at` in the page, behind `prefix` bytes of its own.
+class PieceReader {
+  public:
+    PieceReader(Collected& out, size_t prefix, size_t at, bool first)
+        : out_(out), prefix_(prefix), at_(at), first_(first) {}
+
+    void Read(const GumboNode* root) {
+        ReadBody(root);
+        CollectAnchors(root);
+    }
+
+  private:
+    size_t Place(size_t offset) const { return offset - prefix_ + at_; }
+
+    void ReadBody(const GumboNode* root) {
+        const GumboNode* node = FindBody(root);
+        if (!node) {
+            return;
         }
+        BodyParts& body = out_.body;
         const GumboElement& element = node->v.element;
-        if (element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-            if (element.tag == GUMBO_TAG_A) {
-                const auto [begin, end] = InnerSpan(node);
-                const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-                const std::string_view value = href ? href->value : "";
-                anchors.push_back({begin, end, hrefs.size(), value.size(), href != nullptr});
-                hrefs += value;
-            } else if (element.tag == GUMBO_TAG_BASE && !baseHref) {
-                if (const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href")) {
-                    baseHref = href->value;
+        if (first_) {
+            // Later pieces have a start tag of their own.
+            body.found = true;
+            body.ownStartTag = HasOwnStartTag(node);
+            body.begin = Place(element.start_pos.offset);
+            body.startTagEnd = body.begin + element.original_tag.length;
+        }
+        if (element.original_end_tag.length > 0) {
+            body.endTagEnd = Place(element.end_pos.offset) + element.original_end_tag.length;
+        }
+        const unsigned int count = element.children.length;
+        if (count == 0) {
+            return;
+        }
+        body.hasChildren = true;
+        for (unsigned int i = 0; i < count; ++i) {
+            body.childrenBegin =
+                std::min(body.childrenBegin, Place(SourceBegin(Child(element, i))));
+            body.childrenEnd = std::max(body.childrenEnd, Place(SourceEnd(Child(element, i))));
+        }
+        body.lastChildEnd = Place(SourceEnd(Child(element, count - 1)));
+    }
+
+    // The anchors in document order, with their href values appended to
+    // the buffer, and the value of the first base element's href.
+    void CollectAnchors(const GumboNode* root) {
+        // Walked with a stack of its own: pages may nest deeper than the call
+        // stack allows.
+        std::vector<const GumboNode*> pending{root};
+        while (!pending.empty()) {
+            const GumboNode* node = pending.back();
+            pending.pop_back();
+            // Text holds no elements, and template content is not part of
+            // the document.
+            if (node->type != GUMBO_NODE_ELEMENT) {
+                continue;
+            }
+            const GumboElement& element = node->v.element;
+            if (element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+                if (element.tag == GUMBO_TAG_A) {
+                    const auto [begin, end] = InnerSpan(node);
+                    const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+                    const std::string_view value = href ? href->value : "";
+                    out_.anchors.push_back({std::uint32_t(Place(begin)), std::uint32_t(Place(end)),
+                                            std::uint32_t(out_.hrefs.size()),
+                                            href ? std::uint32_t(value.size()) : kNoHref});
+                    out_.hrefs += value;
+                } else if (element.tag == GUMBO_TAG_BASE && !out_.baseHref) {
+                    if (const GumboAttribute* href =
+                            gumbo_get_attribute(&element.attributes, "href")) {
+                        out_.baseHref = href->value;
+                    }
                 }
             }
-        }
-        for (unsigned int i = element.children.length; i-- > 0;) {
-            pending.push_back(Child(element, i));
+            for (unsigned int i = element.children.length; i-- > 0;) {
+                pending.push_back(Child(element, i));
+            }
         }
     }
+
+    Collected& out_;
+    const size_t prefix_;
+    const size_t at_;
+    const bool first_;
+};
+
+void ReadPiece(QByteArrayView text, Collected& out, size_t prefix, size_t at, bool first) {
+    html::ParserArena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;  // the errors are not read; recording them is costly
+    arena.Serve(options);
+    const GumboOutput* output =
+        gumbo_parse_with_options(&options, text.constData(), size_t(text.size()));
+    PieceReader(out, prefix, at, first).Read(output->root);
+}
+
+// Places in a UTF-8 text as places in the same text in UTF-16.
+class Utf16Places {
+  public:
+    explicit Utf16Places(QByteArrayView utf8) : utf8_(utf8) {
+        std::uint32_t units = 0;
+        marks_.reserve(size_t(utf8.size()) / kStride + 1);
+        for (qsizetype i = 0; i <= utf8.size(); ++i) {
+            if (size_t(i) % kStride == 0) {
+                marks_.push_back(units);
+            }
+            if (i < utf8.size()) {
+                units += Units(utf8[i]);
+            }
+        }
+    }
+
+    // `place` is at most the text's size.
+    std::uint32_t operator()(size_t place) const {
+        const size_t mark = place / kStride;
+        return marks_[mark] + Count(mark * kStride, place);
+    }
+
+  private:
+    // The UTF-16 units of the character a byte begins: a four-byte one is a
+    // surrogate pair; continuation bytes add none.
+    static std::uint32_t Units(char byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        return (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+    }
+    std::uint32_t Count(size_t from, size_t to) const {
+        std::uint32_t units = 0;
+        for (size_t i = from; i < to; ++i) {
+            units += Units(utf8_[qsizetype(i)]);
+        }
+        return units;
+    }
+
+    static constexpr size_t kStride = 64;
+    QByteArrayView utf8_;
+    std::vector<std::uint32_t> marks_;
+};
+
+bool HasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::shared_ptr<const html::DocumentContent>& EmptyContent() {
+    static const auto empty = std::make_shared<const html::DocumentContent>();
+    return empty;
 }
 
 }  // namespace
@@ -243,70 +382,134 @@ void CollectAnchors(const GumboNode* root, std::deque<AnchorSource>& anchors, st
 namespace html {
 
 DocumentContent ReadDocument(const QString& html, const QString& address,
-                             std::optional<int> maxNesting) {
+                             std::optional<int> maxNesting, Pieces pieces) {
     DocumentContent document;
-    const QByteArray source = html.toUtf8();
-    // What is taken from the parser's tree, which is many times the page's
-    // size, so that the tree is gone before the anchors' texts are made.
-    std::optional<std::pair<size_t, size_t>> bodySpan;
-    std::deque<AnchorSource> anchors;  // grows without copies
-    std::string hrefs;
-    std::optional<std::string> baseHref;
+    QByteArray source = html.toUtf8();
+    Collected collected;
     {
         // Offsets into the parsed text are offsets into `source`.
-        const QByteArray parsed = maxNesting ? LimitNesting(source, *maxNesting) : source;
-        ParserArena arena;
-        GumboOptions options = kGumboDefaultOptions;
-        options.max_errors = 0;  // the errors are not read; recording them is costly
-        arena.Serve(options);
-        const GumboOutput* output =
-            gumbo_parse_with_options(&options, parsed.constData(), size_t(parsed.size()));
-        bodySpan = BodySpan(output->root);
-        CollectAnchors(output->root, anchors, hrefs, baseHref);
+        const bool split = maxNesting && source.size() > pieces.above;
+        LimitedPage page =
+            maxNesting ? LimitNestingInPieces(source, *maxNesting, split ? pieces.pieceBytes : 0)
+                       : LimitedPage{source, {}, {}};
+        const QByteArrayView parsed(page.limited);
+        const qsizetype firstEnd = page.splits.empty() ? parsed.size() : page.splits.front();
+        ReadPiece(parsed.first(firstEnd), collected, 0, 0, true);
+        const QByteArray prefix = page.doctype + "<body>";
+        QByteArray piece;
+        for (size_t i = 0; i < page.splits.size(); ++i) {
+            const qsizetype at = page.splits[i];
+            const qsizetype end = i + 1 < page.splits.size() ? page.splits[i + 1] : parsed.size();
+            piece = prefix;
+            piece += parsed.sliced(at, end - at);
+            ReadPiece(piece, collected, size_t(prefix.size()), size_t(at), false);
+        }
+        document.pieces = int(page.splits.size()) + 1;
     }
 
-    const auto slice = [&source](size_t begin, size_t end) {
-        return end > begin ? QString::fromUtf8(source.constData() + begin, qsizetype(end - begin))
-                           : QString();
+    // Broken UTF-16 reads as the replacement characters the parser read.
+    document.text = HasLoneSurrogate(html) ? QString::fromUtf8(source) : html;
+    std::optional<Utf16Places> places;
+    if (source.size() != document.text.size()) {
+        places.emplace(source);
+    }
+    const auto span = [&places](size_t begin, size_t end) {
+        if (end <= begin) {
+            return Span{};
+        }
+        const std::uint32_t from = places ? (*places)(begin) : std::uint32_t(begin);
+        const std::uint32_t to = places ? (*places)(end) : std::uint32_t(end);
+        return Span{from, to - from};
     };
-    document.bodyOuterHTML = bodySpan ? slice(bodySpan->first, bodySpan->second) : html;
+    const auto body = BodySpan(collected.body);
+    document.body =
+        body ? span(body->first, body->second) : Span{0, std::uint32_t(document.text.size())};
 
     const QUrl documentUrl(address);
     QUrl base = documentUrl;
-    if (baseHref) {
-        const QUrl resolved = documentUrl.resolved(AddressOf(*baseHref));
+    if (collected.baseHref) {
+        const QUrl resolved = documentUrl.resolved(AddressOf(*collected.baseHref));
         if (resolved.isValid()) {
             base = resolved;
         }
     }
-    document.anchors.reserve(qsizetype(anchors.size()));
-    for (const AnchorSource& anchor : anchors) {
+    document.inners.reserve(collected.anchors.size());
+    for (const AnchorSource& anchor : collected.anchors) {
+        document.inners.push_back(span(anchor.begin, anchor.end));
+    }
+    // The page's bytes are not needed for the targets, the largest part.
+    places.reset();
+    source = QByteArray();
+    document.hrefs.reserve(qsizetype(collected.anchors.size()));
+    while (!collected.anchors.empty()) {
+        const AnchorSource& anchor = collected.anchors.front();
         QString target;
-        if (anchor.hasHref) {
-            target = Target(base, std::string_view(hrefs).substr(anchor.hrefAt, anchor.hrefSize));
+        if (anchor.hrefSize != kNoHref) {
+            target = Target(
+                base, std::string_view(collected.hrefs).substr(anchor.hrefAt, anchor.hrefSize));
+            target.squeeze();
         }
-        document.anchors.append({slice(anchor.begin, anchor.end), std::move(target)});
+        document.hrefs.append(std::move(target));
+        collected.anchors.pop_front();
     }
     return document;
 }
 
 }  // namespace html
 
+const QString& Anchor::Href() const {
+    return content_->hrefs[index_];
+}
+
+QStringView Anchor::InnerHTML() const {
+    return content_->Part(content_->inners[size_t(index_)]);
+}
+
+QList<QString> HtmlDocument::Hrefs() const {
+    return content_->hrefs;
+}
+
+qsizetype AnchorList::size() const {
+    return content_->hrefs.size();
+}
+
+HtmlDocument::HtmlDocument() : content_(EmptyContent()) {}
+
+QStringView HtmlDocument::BodyOuterHTML() const {
+    return content_->Part(content_->body);
+}
+
 HtmlDocument HtmlDocument::Parse(const QString& html, const QString& address) {
     HtmlDocument document;
     document.address_ = address;
-    html::DocumentContent content = html::ReadDocument(html, address, html::kMaxNesting);
-    document.bodyOuterHTML_ = std::move(content.bodyOuterHTML);
-    document.anchors_ = std::move(content.anchors);
+    document.content_ = std::make_shared<const html::DocumentContent>(
+        html::ReadDocument(html, address, html::kMaxNesting));
     return document;
 }
 
-HtmlDocument HtmlDocument::FromParts(QString address, QString bodyOuterHTML,
-                                     QList<Anchor> anchors) {
+HtmlDocument HtmlDocument::FromParts(QString address, const QString& bodyOuterHTML,
+                                     const QList<AnchorParts>& anchors) {
+    html::DocumentContent content;
+    qsizetype size = bodyOuterHTML.size();
+    for (const AnchorParts& anchor : anchors) {
+        size += anchor.innerHTML.size();
+    }
+    content.text.reserve(size);
+    const auto append = [&content](const QString& part) {
+        const html::Span span{std::uint32_t(content.text.size()), std::uint32_t(part.size())};
+        content.text += part;
+        return span;
+    };
+    content.body = append(bodyOuterHTML);
+    content.inners.reserve(size_t(anchors.size()));
+    content.hrefs.reserve(anchors.size());
+    for (const AnchorParts& anchor : anchors) {
+        content.inners.push_back(append(anchor.innerHTML));
+        content.hrefs.append(anchor.href);
+    }
     HtmlDocument document;
     document.address_ = std::move(address);
-    document.bodyOuterHTML_ = std::move(bodyOuterHTML);
-    document.anchors_ = std::move(anchors);
+    document.content_ = std::make_shared<const html::DocumentContent>(std::move(content));
     return document;
 }
 

@@ -24,6 +24,8 @@ std::optional<QByteArray> Limiter::Run() {
     qsizetype pos = 0;
     qsizetype textFrom = 0;            // where text not yet handed to Text() begins
     qsizetype droppedEndTagUpTo = -1;  // where the last "</>" ends
+    splitting_ = pieceBytes_ > 0 && !text.contains("<frameset");
+    mentionsDoctype_ = splitting_ && text.contains("<!doctype");
     while (!restart_ && (pos = text.indexOf('<', pos)) >= 0) {
         if (pos > textFrom) {
             Text(textFrom, pos);
@@ -70,6 +72,7 @@ std::optional<QByteArray> Limiter::Run() {
             if (rest.startsWith("<!doctype") && !seenContent_) {
                 quirks_ =
                     markup::DoctypeQuirks(QByteArrayView(html_).sliced(pos + 9, gt - pos - 9));
+                doctype_ = QByteArrayView(html_).sliced(pos, gt + 1 - pos);
                 seenContent_ = true;
             }
             pos = textFrom = gt + 1;
@@ -94,6 +97,10 @@ std::optional<QByteArray> Limiter::Run() {
         t.attributes = QByteArrayView(html_).sliced(at, gt + 1 - at);
         seenContent_ = true;
         pos = textFrom = gt + 1;
+        const bool maySplit = splitting_ && MaySplitBefore(t, endTag);
+        if (endTag && (t.tag == GUMBO_TAG_BODY || t.tag == GUMBO_TAG_HTML)) {
+            bodyClosed_ = true;
+        }
         const Reading reading = flat_    ? Flatten(t, endTag)
                                 : endTag ? Reading::EndTag
                                          : Reading::StartTag;
@@ -101,6 +108,9 @@ std::optional<QByteArray> Limiter::Run() {
             continue;
         }
         const After after = ReadTag(t, reading == Reading::EndTag);
+        if (maySplit && reading == Reading::StartTag) {
+            NoteSplit(t, after);
+        }
         if (after == After::PlainText) {
             break;
         }
@@ -165,6 +175,21 @@ void Limiter::Text(qsizetype from, qsizetype to) {
             break;
     }
     Reconstruct();
+}
+
+bool Limiter::MaySplitBefore(const Tag& t, bool endTag) const {
+    return !endTag && !IsHeadTag(t.tag) && !t.afterDroppedEndTag && !bodyClosed_ &&
+           (!doctype_.isEmpty() || !mentionsDoctype_) && open_.empty() && formatting_.empty() &&
+           !hasForm_ && !takenMode_ && !frameset_ &&
+           t.begin - (splits_.empty() ? 0 : splits_.back()) >= pieceBytes_;
+}
+
+void Limiter::NoteSplit(const Tag& t, After after) {
+    // An element opened ends the text before it, as it does at the start of
+    // a piece; a tag the parser drops would not.
+    if (after == After::Markup && changed_ && !blankedTag_ && !restart_ && !open_.empty()) {
+        splits_.push_back(t.begin);
+    }
 }
 
 void Limiter::Blank(const Tag& t) {
@@ -292,10 +317,17 @@ void Limiter::Rename(Tag& t) {
 }  // namespace nesting
 
 QByteArray LimitNesting(const QByteArray& html, int maxDepth) {
-    if (auto limited = nesting::Limiter(html, maxDepth, false).Run()) {
-        return *std::move(limited);
+    return LimitNestingInPieces(html, maxDepth, 0).limited;
+}
+
+LimitedPage LimitNestingInPieces(const QByteArray& html, int maxDepth, qsizetype pieceBytes) {
+    nesting::Limiter asWritten(html, maxDepth, false, pieceBytes);
+    if (auto limited = asWritten.Run()) {
+        return {*std::move(limited), asWritten.Splits(), asWritten.Doctype().toByteArray()};
     }
-    return *nesting::Limiter(html, maxDepth, true).Run();
+    nesting::Limiter flat(html, maxDepth, true, pieceBytes);
+    QByteArray limited = *flat.Run();  // read flat, a page is always read
+    return {std::move(limited), flat.Splits(), flat.Doctype().toByteArray()};
 }
 
 }  // namespace platform

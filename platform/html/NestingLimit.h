@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <vector>
 
 namespace platform {
 
@@ -35,5 +36,18 @@ namespace platform {
 // The result has the length of `html`: positions in it are positions in
 // `html`, and the page's own markup can be cut from `html`.
 QByteArray LimitNesting(const QByteArray& html, int maxDepth);
+
+// LimitNesting, and where the limited page may be cut for the parser to read
+// it piece by piece: the pieces begin at `splits` (past the first, at least
+// `pieceBytes` apart; none when `pieceBytes` is 0), and each piece after the
+// first, read behind `doctype` (the page's document type, "" without one)
+// and "<body>", gives the elements of the body that the parser builds of it
+// in the whole page.
+struct LimitedPage {
+    QByteArray limited;
+    std::vector<qsizetype> splits;
+    QByteArray doctype;
+};
+LimitedPage LimitNestingInPieces(const QByteArray& html, int maxDepth, qsizetype pieceBytes);
 
 }  // namespace platform

@@ -141,17 +141,33 @@ enum class After { Markup, RawText, ScriptText, PlainText };
 class Limiter {
   public:
     // `flat`: formatting elements other than the anchor are renamed.
-    Limiter(const QByteArray& html, int maxDepth, bool flat)
+    // `pieceBytes`: above 0, where the page may be cut into pieces of about
+    // that many bytes is noted (see Splits).
+    Limiter(const QByteArray& html, int maxDepth, bool flat, qsizetype pieceBytes = 0)
         : html_(html),
           lower_(html.toLower()),
           out_(html),
           maxDepth_(size_t(std::max(maxDepth, 1))),
           maxLiveEntries_(std::max<size_t>(8, maxDepth_ / 4)),
           maxClones_(256 * maxDepth_),
-          flat_(flat) {}
+          flat_(flat),
+          pieceBytes_(pieceBytes) {}
 
     // The limited page; nothing when the page must be read flat.
     std::optional<QByteArray> Run();
+
+    // After Run: where pieces of the limited page begin, at least
+    // `pieceBytes` apart, past the first. At each, the parser reading the
+    // whole page is in its plainest state: in the body, with only the html
+    // and body elements open, no formatting element listed, no form, the
+    // tokenizer between tags; and the start tag there opens an element of
+    // the body. So the parser reading a piece after the same document type
+    // and a <body> builds the same elements as it builds of that part of the
+    // whole page.
+    const std::vector<qsizetype>& Splits() const { return splits_; }
+    // The document type that sets the parser's mode, as the page wrote it;
+    // empty without one.
+    QByteArrayView Doctype() const { return doctype_; }
 
   private:
     // Tokens.
@@ -235,6 +251,11 @@ class Limiter {
     // empty name matches none.
     std::optional<size_t> ForeignEndTagCloses(const std::string& name) const;
 
+    // Whether the parser is in the state Splits() tells before tag `t`; and
+    // notes a split there when the tag has opened an element of the body.
+    bool MaySplitBefore(const Tag& t, bool endTag) const;
+    void NoteSplit(const Tag& t, After after);
+
     // Changes to the page.
     void Blank(const Tag& t);
     void BlankWithEnd(const Tag& t);
@@ -285,6 +306,15 @@ class Limiter {
     bool bodyStarted_ = false;
     bool frameset_ = false;
     markup::Quirks quirks_ = markup::Quirks::Yes;
+
+    const qsizetype pieceBytes_;
+    std::vector<qsizetype> splits_;
+    QByteArrayView doctype_;
+    // Of the whole page: no frameset, which could replace the body, is
+    // anywhere; a document type, if any, is where it sets the mode.
+    bool splitting_ = false;
+    bool mentionsDoctype_ = false;
+    bool bodyClosed_ = false;  // a </body> or </html> was read
 };
 
 }  // namespace platform::nesting

@@ -39,7 +39,23 @@
 
 namespace agreement {
 
-using platform::Anchor;
+using Anchor = platform::AnchorParts;
+
+inline QList<Anchor> PartsOf(const platform::AnchorList& anchors) {
+    QList<Anchor> parts;
+    for (const platform::Anchor anchor : anchors) {
+        parts.append({anchor.InnerHTML().toString(), anchor.Href()});
+    }
+    return parts;
+}
+
+inline QList<Anchor> PartsOf(const platform::html::DocumentContent& content) {
+    QList<Anchor> parts;
+    for (size_t i = 0; i < content.inners.size(); ++i) {
+        parts.append({content.Part(content.inners[i]).toString(), content.hrefs[qsizetype(i)]});
+    }
+    return parts;
+}
 
 // How the nesting limit reads a page (the UTF-8 text the parser is given).
 enum class Reading {
@@ -119,6 +135,32 @@ inline std::optional<std::string> Disagreement(Reading reading, const QList<Anch
            "limited:\n" + Describe(limited);
 }
 
+inline std::optional<std::string> Disagreement(Reading reading, const platform::AnchorList& limited,
+                                               const QList<Anchor>& alone) {
+    return Disagreement(reading, PartsOf(limited), alone);
+}
+
+// The page read piece by piece, cut wherever it may be, must give exactly
+// what it gives read whole: its anchors and the body's markup. Nothing when
+// it does; else both readings.
+inline std::optional<std::string> PiecesDisagree(const platform::html::DocumentContent& whole,
+                                                 const platform::html::DocumentContent& pieces) {
+    const QList<Anchor> wholeAnchors = PartsOf(whole);
+    const QList<Anchor> pieceAnchors = PartsOf(pieces);
+    const QStringView wholeBody = whole.Part(whole.body);
+    const QStringView pieceBody = pieces.Part(pieces.body);
+    if (SameAnchors(wholeAnchors, pieceAnchors) && wholeBody == pieceBody) {
+        return std::nullopt;
+    }
+    return "read in " + std::to_string(pieces.pieces) + " pieces\nwhole:\n" +
+           Describe(wholeAnchors) + "  body [" + wholeBody.toString().toStdString() +
+           "]\nin pieces:\n" + Describe(pieceAnchors) + "  body [" +
+           pieceBody.toString().toStdString() + "]\n";
+}
+
+// Pieces as small as the page allows.
+constexpr platform::html::Pieces kTinyPieces{0, 1};
+
 namespace detail {
 
 // The longest the parser may take over one page as written before it counts
@@ -165,7 +207,7 @@ inline bool WriteAll(int fd, const QByteArray& bytes) {
     for (size_t i = from; i < pages.size(); ++i) {
         alarm(kSecondsPerPage);
         const QList<Anchor> anchors =
-            platform::html::ReadDocument(pages[i], address, std::nullopt).anchors;
+            PartsOf(platform::html::ReadDocument(pages[i], address, std::nullopt));
         QByteArray record;
         QDataStream(&record, QIODevice::WriteOnly) << quint32(i) << Serialized(anchors);
         if (!WriteAll(fd, record)) {

@@ -53,7 +53,7 @@ TEST(ScriptPagesProgramTest, AMissingOrSilentProgramFailsThePageWithARecord) {
         QObject::connect(&browser, &WebBrowser::DocumentComplete, [&] { completed = true; });
         browser.Navigate2("http://127.0.0.1:9/page.html", "REFERER:http://127.0.0.1:9/");
         ASSERT_TRUE(WaitUntil([&] { return completed; }, 20000));
-        EXPECT_TRUE(browser.Document().BodyOuterHTML().contains("ページを表示できません。"));
+        EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().contains("ページを表示できません。"));
         ASSERT_EQ(troubles.size(), 1);
         EXPECT_TRUE(troubles[0].startsWith(c.record)) << troubles[0].toStdString();
         EXPECT_TRUE(troubles[0].endsWith("http://127.0.0.1:9/page.html"))

@@ -148,8 +148,8 @@ class ScriptPagesTest : public testing::Test {
 
     QStringList Targets() const {
         QStringList targets;
-        for (const platform::Anchor& anchor : browser.Document().Anchors()) {
-            targets << anchor.href;
+        for (const platform::Anchor anchor : browser.Document().Anchors()) {
+            targets << anchor.Href();
         }
         return targets;
     }
@@ -177,8 +177,8 @@ TEST_F(ScriptPagesTest, TheAnchorsThatScriptsMakeComeInDocumentOrderOnlyWithScri
     ASSERT_TRUE(Load(page, page));
     EXPECT_EQ(Targets(), ScriptTargets());
     EXPECT_EQ(browser.Document().Address(), page);
-    EXPECT_TRUE(browser.Document().BodyOuterHTML().startsWith("<body>"));
-    EXPECT_EQ(browser.Document().Anchors()[1].innerHTML, "written");
+    EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().startsWith("<body>"));
+    EXPECT_EQ(browser.Document().Anchors()[1].InnerHTML().toString(), "written");
 
     // Nothing is shown, so no site icon is fetched.
     EXPECT_FALSE(Requested("/favicon.ico"));
@@ -229,7 +229,7 @@ TEST_F(ScriptPagesTest, ThePagesRequestsGoThroughTheNamedProxyElseTheEnvironment
 TEST_F(ScriptPagesTest, APageNamingItsCharsetOnlyInAMetaTagReadsRight) {
     ASSERT_TRUE(Load(server.Url("/sjis.html"), server.Url("/sjis.html")));
     ASSERT_EQ(browser.Document().Anchors().size(), 1);
-    EXPECT_EQ(browser.Document().Anchors()[0].innerHTML, "写真");
+    EXPECT_EQ(browser.Document().Anchors()[0].InnerHTML().toString(), "写真");
 }
 
 // The server sees the agent and the referer it was given; a referer that the
@@ -273,7 +273,7 @@ TEST_F(ScriptPagesTest, AProgramKilledInThePageGivesTheErrorDocumentAndTheNextPa
     ASSERT_GT(scripts.ProcessId(), 0);
     ASSERT_EQ(::kill(pid_t(scripts.ProcessId()), SIGKILL), 0);
     ASSERT_TRUE(WaitUntil([this] { return !completed.isEmpty(); }, 20000));
-    EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText));
+    EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().contains(kErrorText));
     ASSERT_EQ(troubles.size(), 1);
     EXPECT_TRUE(troubles[0].contains("終了しました")) << troubles[0].toStdString();
     EXPECT_TRUE(troubles[0].endsWith(server.Url("/hold"))) << troubles[0].toStdString();
@@ -298,7 +298,7 @@ TEST_F(ScriptPagesTest, APageProcessKilledInThePageGivesTheErrorDocumentAndThePr
         ::kill(pageProcess, SIGKILL);
     }
     ASSERT_TRUE(WaitUntil([this] { return !completed.isEmpty(); }, 20000));
-    EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText));
+    EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().contains(kErrorText));
     released = true;
 
     ASSERT_TRUE(Load(page, page));
@@ -336,7 +336,7 @@ TEST_F(ScriptPagesTest, APageThatNeverFinishesEndsAtItsTimeOutAndTheProgramGoesO
 
     browser.SetTimeout(1000);
     ASSERT_TRUE(Load(server.Url("/hold"), page));
-    EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText));
+    EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().contains(kErrorText));
     released = true;
 
     browser.SetTimeout(20000);

@@ -120,7 +120,7 @@ TEST_F(WebBrowserTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
     };
     for (const auto& c : cases) {
         Load(server.Url("/echo"), c.headerText);
-        EXPECT_EQ(browser.Document().BodyOuterHTML(), c.body);
+        EXPECT_EQ(browser.Document().BodyOuterHTML().toString(), c.body);
         EXPECT_EQ(browser.Document().Address(), server.Url("/echo"));
     }
 }
@@ -129,13 +129,13 @@ TEST_F(WebBrowserTest, FollowsRedirectsAndResolvesAgainstTheFinalAddressOrTheBas
     Load(server.Url("/moved"));
     EXPECT_EQ(completed, QStringList{server.Url("/page/dir/list.html")});
     ASSERT_EQ(browser.Document().Anchors().size(), 2);
-    EXPECT_EQ(browser.Document().Anchors()[0].href, server.Url("/page/dir/x.jpg"));
-    EXPECT_EQ(browser.Document().Anchors()[1].href, server.Url("/page/y.jpg"));
+    EXPECT_EQ(browser.Document().Anchors()[0].Href(), server.Url("/page/dir/x.jpg"));
+    EXPECT_EQ(browser.Document().Anchors()[1].Href(), server.Url("/page/y.jpg"));
 
     Load(server.Url("/page/dir/based.html"));
     ASSERT_EQ(browser.Document().Anchors().size(), 2);
-    EXPECT_EQ(browser.Document().Anchors()[0].href, server.Url("/page/other/z.jpg"));
-    EXPECT_EQ(browser.Document().Anchors()[1].href, server.Url("/page/w.jpg"));
+    EXPECT_EQ(browser.Document().Anchors()[0].Href(), server.Url("/page/other/z.jpg"));
+    EXPECT_EQ(browser.Document().Anchors()[1].Href(), server.Url("/page/w.jpg"));
 }
 
 TEST_F(WebBrowserTest, ReadsJapanesePagesInTheirCharset) {
@@ -163,7 +163,7 @@ TEST_F(WebBrowserTest, ReadsJapanesePagesInTheirCharset) {
     for (const auto& c : cases) {
         Load(server.Url(std::string("/page/") + c.name));
         ASSERT_EQ(browser.Document().Anchors().size(), 1) << c.name;
-        EXPECT_EQ(browser.Document().Anchors()[0].innerHTML, c.text) << c.name;
+        EXPECT_EQ(browser.Document().Anchors()[0].InnerHTML().toString(), c.text) << c.name;
     }
 }
 
@@ -178,17 +178,17 @@ TEST_F(WebBrowserTest, SameAnchorMarkupReadsTheSameOnDifferentPages) {
     for (const char* path : {"/page/list", "/page/a.jpg.htm"}) {
         Load(server.Url(path));
         ASSERT_EQ(browser.Document().Anchors().size(), 1) << path;
-        inner << browser.Document().Anchors()[0].innerHTML;
+        inner << browser.Document().Anchors()[0].InnerHTML().toString();
     }
     EXPECT_EQ(inner, QStringList(2, QStringLiteral("<IMG SRC=a_s.jpg ALT='写真 a'>")));
 }
 
 TEST_F(WebBrowserTest, AnHttpErrorShowsTheServersOwnPage) {
     Load(server.Url("/page/missing"));
-    EXPECT_EQ(browser.Document().BodyOuterHTML(),
+    EXPECT_EQ(browser.Document().BodyOuterHTML().toString(),
               QStringLiteral("<body><h1>見つかりません</h1><a href=\"/\">戻る</a></body>"));
     ASSERT_EQ(browser.Document().Anchors().size(), 1);
-    EXPECT_EQ(browser.Document().Anchors()[0].href, server.Url("/"));
+    EXPECT_EQ(browser.Document().Anchors()[0].Href(), server.Url("/"));
 }
 
 TEST_F(WebBrowserTest, AFailedLoadShowsTheErrorDocumentAtTheRequestedAddress) {
@@ -213,7 +213,7 @@ TEST_F(WebBrowserTest, AFailedLoadShowsTheErrorDocumentAtTheRequestedAddress) {
     for (const auto& c : cases) {
         browser.SetTimeout(c.timeoutMs);
         Load(c.address);
-        EXPECT_TRUE(browser.Document().BodyOuterHTML().contains(kErrorText))
+        EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().contains(kErrorText))
             << c.address.toStdString();
         EXPECT_EQ(browser.Document().Address(), c.address);
     }
@@ -243,13 +243,13 @@ TEST_F(WebBrowserTest, APageOfDisagreeingLengthsOrBelowTheSlowestRateShowsTheErr
     for (const auto& c : cases) {
         ScriptedServer hostile(c.reply, c.end);
         Load(hostile.Url("/page.html"));
-        EXPECT_EQ(browser.Document().BodyOuterHTML().contains(kErrorText), !c.loads) << c.reply;
+        EXPECT_EQ(browser.Document().BodyOuterHTML().toString().contains(kErrorText), !c.loads) << c.reply;
         EXPECT_EQ(browser.Document().Anchors().size(), c.loads ? 1 : 0) << c.reply;
     }
 }
 
 TEST_F(WebBrowserTest, KeepsTheSessionCookiesFromPageToPage) {
-    const auto body = [this] { return browser.Document().BodyOuterHTML(); };
+    const auto body = [this] { return browser.Document().BodyOuterHTML().toString(); };
     Load(server.Url("/cookie"));
     EXPECT_TRUE(body().contains("[]")) << body().toStdString();
     Load(server.Url("/cookie"));

@@ -54,7 +54,7 @@ TEST(TextIndex, KeepsFindingEveryTextWhateverItsHash) {
             const std::uint32_t number = random() % texts.size() + 1;
             const QString& text = texts[number - 1];
             if (random() % 3 == 0 && held.contains(text)) {
-                index.Remove(text, number);
+                index.Remove(text, number, textOf);
                 held.remove(text);
             } else {
                 ASSERT_EQ(index.FindOrAdd(text, number, textOf), held.value(text, number));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
+#include "platform/html/DocumentContent.h"
 
 using platform::HtmlDocument;
 
@@ -12,16 +13,16 @@ constexpr char kAddress[] = "http://pages.example/dir/list.html?page=1";
 
 QStringList InnerMarkups(const HtmlDocument& document) {
     QStringList markups;
-    for (const auto& anchor : document.Anchors()) {
-        markups << anchor.innerHTML;
+    for (const platform::Anchor anchor : document.Anchors()) {
+        markups << anchor.InnerHTML().toString();
     }
     return markups;
 }
 
 QStringList Targets(const HtmlDocument& document) {
     QStringList targets;
-    for (const auto& anchor : document.Anchors()) {
-        targets << anchor.href;
+    for (const platform::Anchor anchor : document.Anchors()) {
+        targets << anchor.Href();
     }
     return targets;
 }
@@ -49,7 +50,7 @@ TEST(HtmlDocument, BodyIsTheBodyMarkupAsWritten) {
     };
     for (const Case& c : cases) {
         const HtmlDocument document = HtmlDocument::Parse(QString::fromUtf8(c.html), kAddress);
-        EXPECT_EQ(document.BodyOuterHTML(), QString::fromUtf8(c.body)) << c.html;
+        EXPECT_EQ(document.BodyOuterHTML().toString(), QString::fromUtf8(c.body)) << c.html;
         EXPECT_EQ(document.Address(), kAddress);
     }
 }
@@ -136,9 +137,12 @@ TEST(HtmlDocument, MisnestedMarkupOf100000RoundsIsReadWithItsAnchors) {
                                 "<a href=deep.jpg>deep</a></body>";
         const HtmlDocument document = HtmlDocument::Parse(QString::fromLatin1(page), kAddress);
         ASSERT_GE(document.Anchors().size(), 2) << c.what;
-        EXPECT_EQ(document.Anchors().first().href, "http://pages.example/dir/first.jpg") << c.what;
-        EXPECT_EQ(document.Anchors().last().href, "http://pages.example/dir/deep.jpg") << c.what;
-        EXPECT_EQ(document.Anchors().last().innerHTML, "deep") << c.what;
+        EXPECT_EQ(document.Anchors()[0].Href(), "http://pages.example/dir/first.jpg") << c.what;
+        EXPECT_EQ(document.Anchors()[document.Anchors().size() - 1].Href(),
+                  "http://pages.example/dir/deep.jpg")
+            << c.what;
+        EXPECT_EQ(document.Anchors()[document.Anchors().size() - 1].InnerHTML().toString(), "deep")
+            << c.what;
     }
 }
 
@@ -158,7 +162,31 @@ TEST(HtmlDocument, MarkupThatTripsTheParsersAssertionsIsRead) {
 
 TEST(HtmlDocument, ErrorPageNamesTheFailureAndKeepsTheAddress) {
     const HtmlDocument document = HtmlDocument::ErrorPage("http://gone.example/");
-    EXPECT_TRUE(document.BodyOuterHTML().contains("ページを表示できません。"));
+    EXPECT_TRUE(document.BodyOuterHTML().contains(QStringLiteral("ページを表示できません。")));
     EXPECT_EQ(document.Address(), "http://gone.example/");
     EXPECT_TRUE(document.Anchors().isEmpty());
+}
+
+// A page above the size read in one piece is read in pieces of about the
+// size given, and gives what it gives read whole.
+TEST(HtmlDocument, ABigPageIsReadInPiecesAsItReadsWhole) {
+    QString page = QStringLiteral("<!doctype html><html><head><base href=/base/></head><body>");
+    for (int i = 0; i < 40000; ++i) {
+        page += QStringLiteral("<a href=\"f/%1.jpg\">写真 %1</a><br>\n").arg(i);
+    }
+    page += QStringLiteral("</body></html>");
+    const QString address = QStringLiteral("http://pages.example/dir/list.html");
+    using platform::html::ReadDocument;
+    const auto pieces = ReadDocument(page, address, platform::html::kMaxNesting,
+                                     platform::html::Pieces{64 << 10, 16 << 10});
+    const auto whole = ReadDocument(page, address, platform::html::kMaxNesting);
+    EXPECT_GE(pieces.pieces, int(page.toUtf8().size() / (16 << 10)));
+    EXPECT_EQ(whole.pieces, 1);
+    ASSERT_EQ(pieces.hrefs.size(), 40000);
+    EXPECT_EQ(pieces.hrefs.back(), "http://pages.example/base/f/39999.jpg");
+    EXPECT_EQ(pieces.Part(pieces.inners.back()).toString(), "写真 39999");
+    EXPECT_EQ(pieces.hrefs, whole.hrefs);
+    EXPECT_EQ(pieces.Part(pieces.body).toString(), whole.Part(whole.body).toString());
+    EXPECT_TRUE(pieces.Part(pieces.body).startsWith(u"<body>"));
+    EXPECT_TRUE(pieces.Part(pieces.body).endsWith(u"</body>"));
 }
