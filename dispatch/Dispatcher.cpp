@@ -108,6 +108,13 @@ bool Dispatcher::FillFreeSlots(QString& held, QString& heldTitle) {
     return placed;
 }
 
+void Dispatcher::SetOwnFiles(const QStringList& fixed, std::function<QStringList()> changing) {
+    fixedOwnFiles_ = OwnFiles(fixed);
+    changingOwnFiles_ = std::move(changing);
+    changingNamed_.clear();
+    changingOwn_ = OwnFiles();
+}
+
 void Dispatcher::HandleFinished() {
     // Taken out of the record, so the part file of a body that is not saved
     // goes with this call rather than lingering until the next hand-over.
@@ -136,8 +143,15 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& referer,
     }
     const QString path = SavePathOf(address, title, SavePathTemplate, appFolder_, clock_());
     // Asked before the record begins: it may read the settings, and so yield.
-    const QStringList ownFiles = ownFiles_ ? ownFiles_() : QStringList();
-    const SaveResult saved = SaveDownload(address, referer, body, path, ownFiles, unmarkedSaves_);
+    const QStringList changing = changingOwnFiles_ ? changingOwnFiles_() : QStringList();
+    if (changing != changingNamed_) {
+        changingNamed_ = changing;
+        changingOwn_ = OwnFiles(changing);
+    }
+    const auto isOwnFile = [this](const QString& candidate) {
+        return fixedOwnFiles_.Holds(candidate) || changingOwn_.Holds(candidate);
+    };
+    const SaveResult saved = SaveDownload(address, referer, body, path, isOwnFile, unmarkedSaves_);
     const QString failure =
         QStringLiteral("保存できませんでした: ") + saved.path + "（" + saved.error + "）";
     // Not retried: the same body would be refused again.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dispatch/OwnFiles.h"
 #include "dispatch/SavePath.h"
 #include "platform/core/RowList.h"
 #include "platform/net/BodyFile.h"
@@ -65,11 +66,11 @@ class Dispatcher {
     void SetOutcomeReport(OutcomeReport report) { report_ = std::move(report); }
 
     // The program's own files, which no download may take the place of (see
-    // dispatch::IsOwnFile), asked for at every save so that it can read the
-    // settings. A save there is refused and given up: "NG", the address,
-    // the failed-save text with its reason, then "Out".
-    using OwnFiles = std::function<QStringList()>;
-    void SetOwnFiles(OwnFiles ownFiles) { ownFiles_ = std::move(ownFiles); }
+    // dispatch::OwnFiles): `fixed`, and those `changing` names, asked for at
+    // every save so that it can read the settings. A save there is refused
+    // and given up: "NG", the address, the failed-save text with its
+    // reason, then "Out".
+    void SetOwnFiles(const QStringList& fixed, std::function<QStringList()> changing);
 
     // Addresses that failed since the program started, with the number of
     // retries still allowed.
@@ -102,7 +103,11 @@ class Dispatcher {
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
     OutcomeReport report_;
-    OwnFiles ownFiles_;
+    OwnFiles fixedOwnFiles_;
+    std::function<QStringList()> changingOwnFiles_;
+    // The files `changingOwnFiles_` named last, resolved.
+    QStringList changingNamed_;
+    OwnFiles changingOwn_;
     UnmarkedSaves unmarkedSaves_;
     bool running_ = false;
 };

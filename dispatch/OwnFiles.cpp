@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <optional>
-#include <utility>
 
 #include <sys/stat.h>
 
@@ -12,77 +10,122 @@ namespace dispatch {
 
 namespace {
 
-using Node = std::pair<dev_t, ino_t>;
-
-std::optional<Node> NodeOf(const QString& path, bool followLink) {
+std::optional<std::pair<dev_t, ino_t>> NodeOf(const QString& path, bool followLink) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) !=
         0) {
         return std::nullopt;
     }
-    return Node{status.st_dev, status.st_ino};
+    return std::pair{status.st_dev, status.st_ino};
 }
 
-// `path` made absolute, its nearest existing folder resolved as the file
-// system resolves it and the rest appended; its last part is not followed.
-QString Resolved(const QString& path) {
-    QString folder = QFileInfo(path).absolutePath();
-    QString rest = QFileInfo(path).fileName();
-    while (!QFileInfo(folder).isDir()) {
-        const QFileInfo above(folder);
-        if (above.path() == folder) {
+// `folder` made absolute, its nearest existing folder resolved as the file
+// system resolves it and the rest appended.
+QString ResolvedFolder(const QString& folder) {
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    QString rest;
+    while (!QFileInfo(existing).isDir()) {
+        const QFileInfo above(existing);
+        if (above.path() == existing) {
             break;
         }
-        rest = above.fileName() + '/' + rest;
-        folder = above.path();
+        rest = rest.isEmpty() ? above.fileName() : above.fileName() + '/' + rest;
+        existing = above.path();
     }
-    QString resolved = QFileInfo(folder).canonicalFilePath();
+    QString resolved = QFileInfo(existing).canonicalFilePath();
     if (resolved.isEmpty()) {
-        resolved = QDir::cleanPath(folder);
+        resolved = QDir::cleanPath(existing);
     }
-    return QDir::cleanPath(resolved + '/' + rest);
+    return rest.isEmpty() ? resolved : QDir::cleanPath(resolved + '/' + rest);
+}
+
+// `path` resolved as ResolvedFolder resolves its folder; its last part is not
+// followed.
+QString Resolved(const QString& path) {
+    const QFileInfo info(path);
+    return QDir::cleanPath(ResolvedFolder(info.absolutePath()) + '/' + info.fileName());
 }
 
 bool Within(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
+    return !folder.isEmpty() &&
+           (path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/'));
 }
 
 }  // namespace
 
-bool IsOwnFile(const QString& path, const QStringList& ownFiles) {
-    const QString target = Resolved(path);
-    const std::optional<Node> targetNode = NodeOf(path, false);
-    for (QString own : ownFiles) {
-        if (own.isEmpty()) {
+OwnFiles::OwnFiles(const QStringList& paths) {
+    for (QString path : paths) {
+        if (path.isEmpty()) {
             continue;
         }
-        const bool folder = own.endsWith('/');
-        if (folder) {
-            own.chop(1);
+        Own own;
+        own.folder = path.endsWith('/');
+        if (own.folder) {
+            path.chop(1);
+            own.folderNode = NodeOf(path, true);
         }
-        // The name itself (a link there, replaced, would take the file's
-        // place) and what it leads to.
-        const QString named = Resolved(own);
-        const QString reached = QFileInfo(own).canonicalFilePath();
-        const std::optional<Node> ownNode = NodeOf(own, true);
-        if (folder) {
-            if (Within(target, named) || (!reached.isEmpty() && Within(target, reached))) {
-                return true;
+        own.path = path;
+        own.named = Resolved(path);
+        own.reached = QFileInfo(path).canonicalFilePath();
+        own_.push_back(std::move(own));
+    }
+}
+
+// Whether the folder lies in an own folder, also one reached under another
+// name (any existing folder above it may be that folder).
+const OwnFiles::SaveFolder& OwnFiles::FolderOf(const QString& folder) const {
+    if (lastFolder_ && lastFolder_->folder == folder) {
+        return *lastFolder_;
+    }
+    SaveFolder found{folder, ResolvedFolder(folder), false};
+    for (const Own& own : own_) {
+        if (!own.folder) {
+            continue;
+        }
+        if (Within(found.resolved, own.named) || Within(found.resolved, own.reached)) {
+            found.inOwnFolder = true;
+            break;
+        }
+        for (QString above = found.resolved; own.folderNode;) {
+            if (NodeOf(above, true) == own.folderNode) {
+                found.inOwnFolder = true;
+                break;
             }
-            // Any existing folder above the target may be the own folder
-            // under another name.
-            for (QString above = QFileInfo(target).path(); ownNode;) {
-                if (NodeOf(above, true) == ownNode) {
-                    return true;
-                }
-                const QString next = QFileInfo(above).path();
-                if (next == above) {
-                    break;
-                }
-                above = next;
+            const QString next = QFileInfo(above).path();
+            if (next == above) {
+                break;
             }
-        } else if (target == named || target == reached || (targetNode && targetNode == ownNode)) {
+            above = next;
+        }
+    }
+    lastFolder_ = std::move(found);
+    return *lastFolder_;
+}
+
+bool OwnFiles::Holds(const QString& path) const {
+    if (own_.empty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    const SaveFolder& folder = FolderOf(info.absolutePath());
+    if (folder.inOwnFolder) {
+        return true;
+    }
+    const QString target = QDir::cleanPath(folder.resolved + '/' + info.fileName());
+    for (const Own& own : own_) {
+        if (own.folder ? Within(target, own.named) || Within(target, own.reached)
+                       : target == own.named || target == own.reached) {
+            return true;
+        }
+    }
+    // Another name of an own file (a hard link) is only found by what it is.
+    const auto targetNode = NodeOf(path, false);
+    if (!targetNode) {
+        return false;
+    }
+    for (const Own& own : own_) {
+        if (!own.folder && NodeOf(own.path, true) == targetNode) {
             return true;
         }
     }

@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dispatch/OwnFiles.h"
+#include "platform/net/FileOrigin.h"
 #include "storage/FileHelpers.h"
-#include "storage/FileOrigin.h"
 
 namespace dispatch {
 
@@ -52,11 +51,11 @@ enum class Place {
 
 Place PlaceFor(const QString& path, const QString& address, const UnmarkedSaves& unmarked) {
     QByteArray origin;
-    const storage::OriginRead read = storage::ReadOrigin(path, origin);
-    if (read == storage::OriginRead::Missing) {
+    const platform::OriginRead read = platform::ReadOrigin(path, origin);
+    if (read == platform::OriginRead::Missing) {
         return Place::Free;
     }
-    if (read == storage::OriginRead::Found) {
+    if (read == platform::OriginRead::Found) {
         return origin == address.toUtf8() ? Place::Own : Place::Taken;
     }
     if (const auto it = unmarked.constFind(QDir::cleanPath(path)); it != unmarked.cend()) {
@@ -65,7 +64,7 @@ Place PlaceFor(const QString& path, const QString& address, const UnmarkedSaves&
     // Where no file can carry its address, one the program has not saved
     // since it started is replaced, as any file there always was; where
     // files can, one without an address was not saved from this one.
-    return read == storage::OriginRead::Unsupported ? Place::Own : Place::Taken;
+    return read == platform::OriginRead::Unsupported ? Place::Own : Place::Taken;
 }
 
 }  // namespace
@@ -113,40 +112,51 @@ QString SavePathOf(const QString& address, const QString& title, const QString& 
 
 SaveResult SaveDownload(const QString& address, const QString& referer,
                         const platform::BodyFile& body, const QString& path,
-                        const QStringList& ownFiles, UnmarkedSaves& unmarked) {
+                        const std::function<bool(const QString&)>& isOwnFile,
+                        UnmarkedSaves& unmarked) {
     SaveResult result;
     result.path = path;
-    if (IsOwnFile(path, ownFiles)) {
+    if (isOwnFile(path)) {
         result.ownFile = true;
         result.error = QStringLiteral("ぴこみけ自身のファイルなので保存しません");
         return result;
     }
     const QString folder = QFileInfo(path).path();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        result.error = QStringLiteral("フォルダを作れません");
-        return result;
-    }
     QString source = body.Path();
     // A body on another file system is first copied beside its target, so
     // that taking a free name is one rename that cannot replace a file.
     QString staged;
+    bool madeFolder = false;
+    bool renamed = false;  // the part file itself took the name
     for (int number = 1; number <= kMostNumbers && !result.saved;) {
         const QString candidate = Numbered(path, number);
-        const Place place = number > 1 && IsOwnFile(candidate, ownFiles)
-                                ? Place::Taken
-                                : PlaceFor(candidate, address, unmarked);
-        if (place == Place::Taken) {
+        if (number > 1 && isOwnFile(candidate)) {
             ++number;
             continue;
         }
         result.path = candidate;
-        if (place == Place::Own) {
-            result.saved = storage::MoveFileInto(source, candidate, &result.error);
-            break;
-        }
+        // Most names are free: one rename takes such a name, and only a name
+        // that is taken is looked at. The folder too is looked at only when
+        // the rename says it is missing.
         const int failure = storage::RenameWithoutReplacing(source, candidate);
         if (failure == EEXIST) {
-            continue;  // a file came meanwhile: it is looked at again
+            const Place place = PlaceFor(candidate, address, unmarked);
+            if (place == Place::Own) {
+                result.saved = storage::MoveFileInto(source, candidate, &result.error);
+                break;
+            }
+            if (place == Place::Taken) {
+                ++number;
+            }
+            continue;  // a file gone meanwhile leaves its name to be tried again
+        }
+        if (failure == ENOENT && !madeFolder) {
+            madeFolder = true;
+            if (!QDir().mkpath(folder)) {
+                result.error = QStringLiteral("フォルダを作れません");
+                break;
+            }
+            continue;
         }
         if (failure == EXDEV && staged.isEmpty()) {
             staged = folder + "/." + QFileInfo(path).fileName() + ".saving";
@@ -159,6 +169,7 @@ SaveResult SaveDownload(const QString& address, const QString& referer,
             continue;
         }
         result.saved = failure == 0;
+        renamed = result.saved && staged.isEmpty();
         if (!result.saved) {
             result.error = QString::fromLocal8Bit(std::strerror(failure));
             break;
@@ -175,7 +186,8 @@ SaveResult SaveDownload(const QString& address, const QString& referer,
     }
     body.Moved();
     const QString key = QDir::cleanPath(result.path);
-    if (storage::WriteOrigin(result.path, address, referer) == 0) {
+    // The part file was marked as it was made, and a rename keeps that.
+    if ((renamed && body.Marked()) || platform::WriteOrigin(result.path, address, referer) == 0) {
         unmarked.remove(key);
     } else {
         unmarked.insert(key, address);

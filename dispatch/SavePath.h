@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+#include "dispatch/OwnFiles.h"
 #include "platform/net/BodyFile.h"
 
 namespace dispatch {
@@ -42,17 +44,20 @@ struct SaveResult {
 };
 
 // Moves the part file of `body` to `path` and records `address` and
-// `referer` on it (storage/FileOrigin.h; in `unmarked` where the file system
-// keeps no attributes). Nothing is written when `path` is one of `ownFiles`
-// (see IsOwnFile). A file there that came from another address, or that has
-// no address recorded where the file system keeps them, stays: the body
-// goes to the first of "name (2).ext", "name (3).ext", … that is free or
-// came from `address`. A file that came from `address` is replaced whole; a
-// free name is never taken from a file that appears meanwhile. Missing
-// folders are made, and the path never holds a half-written file. A failed
-// save leaves the part file to `body`, which removes it when it goes.
+// `referer` on it, unless the part file carries them and is renamed into
+// place (platform/net/FileOrigin.h; in `unmarked` where the file system keeps
+// no attributes). Nothing is written when `path` is one of the program's own
+// files (`isOwnFile`, see OwnFiles). A file there that came from another
+// address, or that has no address recorded where the file system keeps them,
+// stays: the body goes to the first of "name (2).ext", "name (3).ext", … that
+// is free or came from `address`. A file that came from `address` is
+// replaced whole; a free name is never taken from a file that appears
+// meanwhile. Missing folders are made, and the path never holds a
+// half-written file. A failed save leaves the part file to `body`, which
+// removes it when it goes.
 SaveResult SaveDownload(const QString& address, const QString& referer,
                         const platform::BodyFile& body, const QString& path,
-                        const QStringList& ownFiles, UnmarkedSaves& unmarked);
+                        const std::function<bool(const QString&)>& isOwnFile,
+                        UnmarkedSaves& unmarked);
 
 }  // namespace dispatch

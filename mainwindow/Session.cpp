@@ -74,9 +74,8 @@ Session::Session(const QString& appFolder, const QString& programName,
                      [this](const QString& text, const QString& address) {
                          Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
                      });
-    Dispatcher.SetOwnFiles([this, fixed = FixedOwnFiles(*this, programName)] {
-        return fixed + QStringList{Settings.ReadIni("NO", "DOMAIN", "")};
-    });
+    Dispatcher.SetOwnFiles(FixedOwnFiles(*this, programName),
+                           [this] { return QStringList{Settings.ReadIni("NO", "DOMAIN", "")}; });
     Dispatcher.SetOutcomeReport(
         [this](dispatch::Outcome outcome, const QString& address, const QString& pageName) {
             if (outcome == dispatch::Outcome::Saved) {

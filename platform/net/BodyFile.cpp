@@ -6,8 +6,8 @@
 
 namespace platform {
 
-BodyFile::BodyFile(QString path, qint64 size)
-    : file_(std::make_shared<File>(std::move(path), size)) {}
+BodyFile::BodyFile(QString path, qint64 size, bool marked)
+    : file_(std::make_shared<File>(std::move(path), size, marked)) {}
 
 BodyFile::File::~File() {
     if (!moved) {

@@ -13,12 +13,15 @@ namespace platform {
 class BodyFile {
   public:
     BodyFile() = default;
-    // Takes over the file at `path`, which holds `size` bytes.
-    BodyFile(QString path, qint64 size);
+    // Takes over the file at `path`, which holds `size` bytes; `marked`: it
+    // carries the address it came from (FileOrigin.h).
+    BodyFile(QString path, qint64 size, bool marked = false);
 
     bool Exists() const { return bool(file_); }
     QString Path() const { return file_ ? file_->path : QString(); }
     qint64 Size() const { return file_ ? file_->size : 0; }
+    // Whether the file carries the address it came from and its referer.
+    bool Marked() const { return file_ && file_->marked; }
 
     // The whole body, for small bodies; empty without a file.
     QByteArray ReadAll() const;
@@ -28,13 +31,15 @@ class BodyFile {
 
   private:
     struct File {
-        File(QString filePath, qint64 fileSize) : path(std::move(filePath)), size(fileSize) {}
+        File(QString filePath, qint64 fileSize, bool fileMarked)
+            : path(std::move(filePath)), size(fileSize), marked(fileMarked) {}
         File(const File&) = delete;
         File& operator=(const File&) = delete;
         ~File();
 
         QString path;
         qint64 size = 0;
+        bool marked = false;
         bool moved = false;
     };
     std::shared_ptr<File> file_;

@@ -185,6 +185,7 @@ void Inet::LeaveGate() {
 
 void Inet::SetUpHandle(const QString& headerText) {
     headers_ = ParseHeaderText(headerText);
+    writer_.SetOrigin(url_, headers_.referer);
     CURL* easy = easy_.get();
     curl_easy_reset(easy);
     SetRequestOptions(easy, url_, headers_);

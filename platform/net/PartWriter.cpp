@@ -14,6 +14,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/net/FileOrigin.h"
+
 namespace platform {
 
 namespace {
@@ -100,6 +102,11 @@ PartWriter::~PartWriter() {
     DropFile();
 }
 
+void PartWriter::SetOrigin(QByteArray url, QByteArray referrer) {
+    origin_ = std::move(url);
+    referrer_ = std::move(referrer);
+}
+
 bool PartWriter::Open() {
     // The last body's writes and its failure, if any, are done with first.
     WaitForWrites();
@@ -110,6 +117,7 @@ bool PartWriter::Open() {
         fd_ = ::open(QFile::encodeName(path_).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
+            marked_ = !origin_.isEmpty() && WriteOrigin(fd_, origin_, referrer_) == 0;
             return true;
         }
         const int number = errno;
@@ -223,7 +231,7 @@ void PartWriter::Complete(const Queued& end, int failure) {
     }
     // On failure too the file goes to `finished`, which removes it by
     // dropping it, on its own thread like every other part file.
-    const BodyFile body(end.path, end.offset);
+    const BodyFile body(end.path, end.offset, end.marked);
     QString errorText;
     if (failure != 0) {
         errorText = WriteErrorText(end.path, failure);
@@ -281,6 +289,7 @@ void PartWriter::Finish(QObject* context, Finished finished) {
     Queued end{.fd = fd_,
                .offset = handedOut_,
                .path = path_,
+               .marked = marked_,
                .context = context,
                .finished = std::move(finished)};
     fd_ = -1;

@@ -35,6 +35,11 @@ class PartWriter {
     using Finished = std::function<void(BodyFile body, const QString& errorText)>;
 
     explicit PartWriter(QString folder);
+
+    // The address the next body comes from and its referer, recorded on its
+    // file when it is made (FileOrigin.h), so that a save, which moves the
+    // file, need not write them on the event loop's thread.
+    void SetOrigin(QByteArray url, QByteArray referrer);
     ~PartWriter();
     PartWriter(const PartWriter&) = delete;
     PartWriter& operator=(const PartWriter&) = delete;
@@ -65,6 +70,7 @@ class PartWriter {
         std::size_t size = 0;
         qint64 offset = 0;
         QString path{};
+        bool marked = false;
         QObject* context = nullptr;
         Finished finished{};
     };
@@ -85,6 +91,9 @@ class PartWriter {
     QString folder_;
     int fd_ = -1;
     QString path_;
+    QByteArray origin_;
+    QByteArray referrer_;
+    bool marked_ = false;  // the file carries origin_ and referrer_
     QString errorText_;
     // Bytes given to writes so far, that is the file offset of the buffer
     // being filled, and how much of it is filled.

@@ -5,6 +5,7 @@ namespace platform {
 namespace {
 
 constexpr char kAgentPrefix[] = "USER_AGENT:";
+constexpr char kRefererPrefix[] = "REFERER:";
 constexpr long kMaxRedirects = 10;
 
 }  // namespace
@@ -28,6 +29,8 @@ RequestHeaders ParseHeaderText(const QString& headerText) {
         AppendHeaderLine(headers.lines, line.toUtf8().constData());
         if (line.startsWith(kAgentPrefix, Qt::CaseInsensitive)) {
             headers.agent = line.mid(int(sizeof kAgentPrefix) - 1).trimmed().toUtf8();
+        } else if (line.startsWith(kRefererPrefix, Qt::CaseInsensitive)) {
+            headers.referer = line.mid(int(sizeof kRefererPrefix) - 1).trimmed().toUtf8();
         }
     }
     return headers;

@@ -10,11 +10,12 @@ namespace platform {
 
 // A header text ("REFERER:..." CR LF "USER_AGENT:..."): its non-empty lines,
 // sent as they stand but for a CR or LF inside one, which becomes a blank,
-// and the agent named on its "USER_AGENT:" line, which is also the User-Agent
-// the server sees.
+// the agent named on its "USER_AGENT:" line, which is also the User-Agent
+// the server sees, and the referer of its "REFERER:" line.
 struct RequestHeaders {
     CurlSlist lines;
     QByteArray agent;
+    QByteArray referer;
 };
 
 RequestHeaders ParseHeaderText(const QString& headerText);

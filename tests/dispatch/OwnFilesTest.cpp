@@ -46,12 +46,14 @@ TEST(OwnFiles, AnOwnFileIsFoundUnderEverySpellingAndNothingElseIs) {
         {"parts2/1.part", false},
         {"real/pikomike.ini", false},
     };
+    const dispatch::OwnFiles ownFiles(own);
     for (const auto& [path, expected] : cases) {
-        EXPECT_EQ(dispatch::IsOwnFile(folder.File(path), own), expected) << path.toStdString();
+        EXPECT_EQ(ownFiles.Holds(folder.File(path)), expected) << path.toStdString();
+        // Asked again, from what it keeps of the folder.
+        EXPECT_EQ(ownFiles.Holds(folder.File(path)), expected) << path.toStdString();
     }
     // A path from the working folder.
-    EXPECT_TRUE(
-        dispatch::IsOwnFile(QDir::current().relativeFilePath(folder.File("config.txt")), own));
+    EXPECT_TRUE(ownFiles.Holds(QDir::current().relativeFilePath(folder.File("config.txt"))));
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ dispatch::SaveResult Save(const TempFolder& folder, const QString& address,
                           const platform::BodyFile& body, const QString& title,
                           const QString& savePathTemplate) {
     dispatch::UnmarkedSaves unmarked;
-    return SaveDownload(address, {}, body,
-                        dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow),
-                        {}, unmarked);
+    return SaveDownload(
+        address, {}, body,
+        dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow),
+        [](const QString&) { return false; }, unmarked);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "platform/core/EventLoop.h"
 #include "platform/net/CurlMulti.h"
 #include "platform/net/CurlThreads.h"
+#include "platform/net/FileOrigin.h"
 
 using platform::CurlMulti;
 using platform::Inet;
@@ -195,6 +197,27 @@ TEST_P(InetTest, SendsTheHeaderLinesAndTheAgentAsUserAgent) {
     ASSERT_TRUE(slot.Run(server.Url("/echo")));
     EXPECT_EQ(QString::fromUtf8(slot.ReadBody()),
               QStringLiteral("http://ref.example/page|ぴこみけ|ぴこみけ"));
+}
+
+// The part file carries the address it came from and the referer sent, so
+// that a save which renames it into place need not write them.
+TEST_P(InetTest, ABodysFileCarriesItsAddressAndReferer) {
+    Slot slot(multi, 1);
+    for (const int size : {10, 0}) {
+        const QString url = server.Url("/bytes/" + std::to_string(size));
+        ASSERT_TRUE(slot.Run(url));
+        const platform::BodyFile body = slot.inet.TakeBody();
+        ASSERT_TRUE(body.Exists()) << size;
+        EXPECT_TRUE(body.Marked()) << size;
+        QByteArray origin;
+        EXPECT_EQ(platform::ReadOrigin(body.Path(), origin), platform::OriginRead::Found);
+        EXPECT_EQ(origin, url.toUtf8());
+        char referrer[64] = {};
+        const ssize_t length = ::getxattr(QFile::encodeName(body.Path()).constData(),
+                                          platform::kReferrerAttribute, referrer, sizeof referrer);
+        EXPECT_EQ(QByteArray(referrer, int(std::max<ssize_t>(length, 0))),
+                  "http://ref.example/page");
+    }
 }
 
 TEST_P(InetTest, ErrorsEndInState11WithCodeAndText) {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace storage {
+namespace platform {
 
 // The extended attributes in which downloaders keep the address a file came
 // from and the page that referred to it, under their freedesktop names.
@@ -25,5 +25,7 @@ OriginRead ReadOrigin(const QString& path, QByteArray& url);
 // `path`: 0, or the errno of the attribute that could not be set (ENOTSUP
 // where the file system keeps none).
 int WriteOrigin(const QString& path, const QString& url, const QString& referrer);
+// The same on the open file `fd`.
+int WriteOrigin(int fd, const QByteArray& url, const QByteArray& referrer);
 
-}  // namespace storage
+}  // namespace platform

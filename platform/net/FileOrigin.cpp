@@ -1,4 +1,4 @@
-#include "storage/FileOrigin.h"
+#include "platform/net/FileOrigin.h"
 
 #include <QFile>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-namespace storage {
+namespace platform {
 
 OriginRead ReadOrigin(const QString& path, QByteArray& url) {
     const QByteArray name = QFile::encodeName(path);
@@ -52,4 +52,15 @@ int WriteOrigin(const QString& path, const QString& url, const QString& referrer
     return referrer.isEmpty() ? 0 : set(kReferrerAttribute, referrer);
 }
 
-}  // namespace storage
+int WriteOrigin(int fd, const QByteArray& url, const QByteArray& referrer) {
+    if (::fsetxattr(fd, kOriginAttribute, url.constData(), std::size_t(url.size()), 0) != 0) {
+        return errno;
+    }
+    if (!referrer.isEmpty() && ::fsetxattr(fd, kReferrerAttribute, referrer.constData(),
+                                           std::size_t(referrer.size()), 0) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+}  // namespace platform
