@@ -229,14 +229,14 @@ void PartWriter::Complete(const Queued& end, int failure) {
     if (::close(end.fd) != 0 && failure == 0) {
         failure = errno;
     }
-    // On failure too the file goes to `finished`, which removes it by
-    // dropping it, on its own thread like every other part file.
-    const BodyFile body(end.path, end.offset, end.marked);
-    QString errorText;
+    // A body that could not be written whole is removed here, before its
+    // failure is told: whoever hears of it finds no part file left.
     if (failure != 0) {
-        errorText = WriteErrorText(end.path, failure);
+        ::unlink(QFile::encodeName(end.path).constData());
+        HandOver(end.context, end.finished, {}, WriteErrorText(end.path, failure));
+        return;
     }
-    HandOver(end.context, end.finished, body, errorText);
+    HandOver(end.context, end.finished, BodyFile(end.path, end.offset, end.marked), {});
 }
 
 void PartWriter::WaitForWrites() {
