@@ -12,10 +12,10 @@ namespace storage {
 // Reads one of the program's own files whole, also while an editor saves it
 // in place (empties it, then writes it anew). A read that the file changed
 // under, or that finds the same file empty or shorter than the read before
-// while its modification time is recent, may have caught a save halfway: the reader
-// waits a few milliseconds and reads again, until a read looks whole or the
-// file stood still for a fifth of a second (a file saved shorter), for at
-// most a second.
+// while its modification time is recent, may have caught a save halfway:
+// the reader waits for the file's next change (inotify) and reads again,
+// until a read looks whole or the file stood still for a fifth of a second
+// (a file saved shorter), for at most a second.
 class SettledReader {
   public:
     // As ReadFileBytes. After a read, `identity` is the identity of the file
