@@ -1,6 +1,7 @@
 #include "transfer/PInetForm.h"
 
 #include <QLabel>
+#include <QProgressBar>
 
 #include "platform/core/Twips.h"
 #include "transfer/TransferEngine.h"
@@ -28,6 +29,10 @@ constexpr ColumnPlace kColumns[kColumnCount] = {
     {"ByteLabel", 2640, 1695},
     {"URLLabel", 4440, 3900},
 };
+
+// The body's size and its bar, right of the URL label.
+constexpr ColumnPlace kSizePlace{"SizeLabel", 8460, 1455};
+constexpr ColumnPlace kBarPlace{"ProgressBar", 10020, 1830};
 
 // Rows 1 to 8 and 9 to 16 form two blocks with a wider gap between them.
 int RowTopTwips(int row) {
@@ -67,8 +72,24 @@ PInetForm::PInetForm(const TransferEngine& engine, QWidget* parent)
             labels_[row - 1][column] = label;
             ShowLabel(row, Column(column));
         }
+        const int top = TwipsToPixels(RowTopTwips(row));
+        auto* size = new QLabel(this);
+        size->setObjectName(QStringLiteral("%1%2").arg(kSizePlace.name).arg(row));
+        size->setFont(font);
+        size->setGeometry(TwipsToPixels(kSizePlace.leftTwips), top,
+                          TwipsToPixels(kSizePlace.widthTwips), size->sizeHint().height());
+        sizeLabels_[row - 1] = size;
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("%1%2").arg(kBarPlace.name).arg(row));
+        bar->setRange(0, 100);
+        bar->setFormat(QStringLiteral("%p%"));
+        bar->setGeometry(TwipsToPixels(kBarPlace.leftTwips), top,
+                         TwipsToPixels(kBarPlace.widthTwips), TwipsToPixels(kRowStepTwips) - 2);
+        bars_[row - 1] = bar;
+        ShowProgress(row);
     }
     connect(&rows_, &StatusRows::LabelChanged, this, &PInetForm::ShowLabel);
+    connect(&rows_, &StatusRows::ProgressChanged, this, &PInetForm::ShowProgress);
 }
 
 QLabel* PInetForm::Label(int row, Column column) const {
@@ -88,6 +109,18 @@ void PInetForm::ShowLabel(int row, Column column) {
         label->resize(label->width(), label->heightForWidth(label->width()));
     }
     label->repaint();
+}
+
+void PInetForm::ShowProgress(int row) {
+    const SlotProgress& progress = rows_.Progress(row);
+    const int percent = PercentOf(progress);
+    sizeLabels_[row - 1]->setText(SizeText(progress));
+    // No bar for a size not known: it would have to show a share it cannot know.
+    QProgressBar* bar = bars_[row - 1];
+    bar->setVisible(percent >= 0);
+    if (percent >= 0) {
+        bar->setValue(percent);
+    }
 }
 
 }  // namespace transfer

@@ -1,6 +1,25 @@
 #include "transfer/StatusRows.h"
 
+#include <algorithm>
+
 namespace transfer {
+
+int PercentOf(const SlotProgress& progress) {
+    if (progress.total < 0) {
+        return -1;
+    }
+    if (progress.total == 0) {
+        return 100;
+    }
+    return int(std::clamp<qint64>(progress.received, 0, progress.total) * 100 / progress.total);
+}
+
+QString SizeText(const SlotProgress& progress) {
+    if (progress.total < 0) {
+        return {};
+    }
+    return QStringLiteral("／") + QString::number(progress.total) + QStringLiteral(" byte");
+}
 
 QString SockText(int slot, const QString& suffix) {
     return QStringLiteral("Sock%1:").arg(slot, 2, 10, QChar('0')) + suffix;
@@ -48,6 +67,19 @@ void StatusRows::SetState(int row, int state) {
 void StatusRows::SetColour(int row, Column column, Rgb colour) {
     At(row, column).colour = colour;
     emit LabelChanged(row, column);
+}
+
+const SlotProgress& StatusRows::Progress(int row) const {
+    return progress_.at(row - 1);
+}
+
+void StatusRows::SetProgress(int row, const SlotProgress& progress) {
+    SlotProgress& shown = progress_.at(row - 1);
+    if (shown == progress) {
+        return;
+    }
+    shown = progress;
+    emit ProgressChanged(row);
 }
 
 }  // namespace transfer

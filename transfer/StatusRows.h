@@ -29,6 +29,20 @@ struct StatusLabel {
 enum class Column { StateLabel, AITLabel, ByteLabel, URLLabel };
 inline constexpr int kColumnCount = 4;
 
+// How far a slot's body has come: the bytes received and the size its
+// response announced, -1 while that is not known.
+struct SlotProgress {
+    qint64 received = 0;
+    qint64 total = -1;
+    bool operator==(const SlotProgress&) const = default;
+};
+
+// The share of the body received, 0 to 100; -1 when its size is not known.
+int PercentOf(const SlotProgress& progress);
+// "／" + the announced size + " byte", shown beside the row's byte label;
+// empty when the size is not known.
+QString SizeText(const SlotProgress& progress);
+
 // "Sock" + the slot number in at least two digits + ":" + `suffix`.
 QString SockText(int slot, const QString& suffix);
 
@@ -50,13 +64,19 @@ class StatusRows : public QObject {
     // The state label's text for a component state: SockText(row, state).
     void SetState(int row, int state);
 
+    const SlotProgress& Progress(int row) const;
+    // Announced only when it differs from what the row shows.
+    void SetProgress(int row, const SlotProgress& progress);
+
   signals:
     void LabelChanged(int row, transfer::Column column);
+    void ProgressChanged(int row);
 
   private:
     StatusLabel& At(int row, Column column);
 
     std::array<std::array<StatusLabel, kColumnCount>, kRowCount> rows_;
+    std::array<SlotProgress, kRowCount> progress_;
     // The state texts made so far: every transfer reports a dozen states, and
     // the same texts come again and again.
     static constexpr int kKeptStates = 16;

@@ -72,6 +72,8 @@ void TransferEngine::OnCompleted(int index) {
     CancelAndWait(index);
     rows_.Set(index, Column::AITLabel, QStringLiteral("保持中"), kHeldColour);
     rows_.Set(index, Column::ByteLabel, QStringLiteral("Full"), kHeldColour);
+    // Whole now, whether its size was announced or not.
+    rows_.SetProgress(index, {slots_.ByteCount[index], slots_.ByteCount[index]});
     rows_.SetColour(index, Column::URLLabel, kHeldColour);
     slots_.SlotStatus[index] = 2;
 }

@@ -49,6 +49,7 @@ void TransferEngine::HandOver(int slot) {
     rows_.Set(slot, Column::AITLabel, QStringLiteral("待機中"), kBlack);
     rows_.Set(slot, Column::ByteLabel, QStringLiteral("0 byte"), kBlack);
     rows_.Set(slot, Column::URLLabel, QStringLiteral("(NONE)"), kBlack);
+    rows_.SetProgress(slot, {});
     slots_.SlotStatus[slot] = 0;
 }
 
@@ -65,6 +66,7 @@ bool TransferEngine::SilentTooLong(int slot) {
         slots_.HeardTick[slot] = now;
         slots_.ByteCount[slot] = received;
         rows_.SetText(slot, Column::ByteLabel, QString::number(received) + " byte");
+        rows_.SetProgress(slot, {received, inets_[slot]->AnnouncedBodySize()});
         return false;
     }
     return qint64(platform::TickDiff(now, slots_.HeardTick[slot])) > qint64(Tout) * 1000 + 500;

@@ -57,6 +57,7 @@ qint32 TransferEngine::RequestURL(const QString& address) {
     rows_.Set(slot, Column::AITLabel, QStringLiteral("使用中"), kInUseColour);
     rows_.Set(slot, Column::ByteLabel, QStringLiteral("? byte"), kInUseColour);
     rows_.Set(slot, Column::URLLabel, address, kInUseColour);
+    rows_.SetProgress(slot, {});
 
     const QString header = "REFERER: " + referer + kCrLf + "USER_AGENT: " + agent + kCrLf + kCrLf;
     try {

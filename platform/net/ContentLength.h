@@ -17,6 +17,9 @@ class ContentLengthCheck {
     // Takes one header line; false once the block's lengths disagree or one
     // is no number. A status line ("HTTP/…") starts a new block.
     bool Accept(QByteArrayView line);
+    // The length the current block announces; none before a Content-Length
+    // field, or without one (a chunked body).
+    std::optional<qint64> Length() const { return length_; }
 
   private:
     std::optional<qint64> length_;

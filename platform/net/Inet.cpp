@@ -109,6 +109,7 @@ void Inet::Execute(const QString& url, const QString& operation, const QByteArra
     resends_ = 0;
     resendRefused_ = false;
     received_ = 0;
+    announced_ = -1;
     errorBuffer_[0] = '\0';
 
     url_ = url.toUtf8();
@@ -274,6 +275,7 @@ size_t Inet::OnHeader(char* data, size_t size, size_t count, void* self) {
                              QString::fromLatin1(line.toByteArray().trimmed());
         return 0;
     }
+    inet->announced_ = inet->lengths_.Length().value_or(-1);
     return size * count;
 }
 

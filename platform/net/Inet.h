@@ -112,6 +112,9 @@ class Inet : public QObject {
     // Body bytes that the current transfer has received so far: a watcher
     // tells a silent transfer from a slow one by whether this grows.
     qint64 BodyBytesReceived() const { return received_; }
+    // The body size the current response's Content-Length announces, so a
+    // watcher can tell how far the body has come; -1 while none is known.
+    qint64 AnnouncedBodySize() const { return announced_; }
 
     // The final response's header block as received, status line first.
     QString GetHeader() const { return QString::fromLatin1(header_); }
@@ -191,6 +194,7 @@ class Inet : public QObject {
     std::atomic<std::uint32_t> heardTick_{0};
     QTimer silence_;
     std::atomic<qint64> received_{0};
+    std::atomic<qint64> announced_{-1};
     QByteArray header_;
     PartWriter writer_;
     BodyFile body_;

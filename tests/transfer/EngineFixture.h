@@ -33,9 +33,10 @@
 //   /hold              answers only when the test ends
 //   /slow/N            N bytes after 200 ms; inFlight counts the requests being
 //                      answered, peakInFlight the most of them at once
-//   /trickle/N[?stall=K]
+//   /trickle/N[?stall=K][&chunked=1]
 //                      Body(N * kPiece), announced, one piece every 100 ms;
-//                      with stall, silent after K pieces until the test ends.
+//                      with stall, silent after K pieces until the test ends;
+//                      with chunked, sent in chunks, its size not announced.
 //                      lastPiece is when the server began to send its latest.
 class EngineTest : public testing::Test {
   protected:
@@ -66,20 +67,31 @@ class EngineTest : public testing::Test {
             const int pieces = std::stoi(request.matches[1]);
             const int stall =
                 request.has_param("stall") ? std::stoi(request.get_param_value("stall")) : pieces;
-            response.set_content_provider(
-                std::size_t(pieces) * kPiece, "application/octet-stream",
-                [this, stall, body = Body(pieces * kPiece)](std::size_t offset, std::size_t,
-                                                            httplib::DataSink& sink) {
-                    if (offset >= std::size_t(stall) * kPiece) {
-                        while (!released) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        }
-                        return false;
+            const auto provider = [this, pieces, stall, body = Body(pieces * kPiece)](
+                                      std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= std::size_t(pieces) * kPiece) {
+                    sink.done();  // reached only by a chunked body
+                    return true;
+                }
+                if (offset >= std::size_t(stall) * kPiece) {
+                    while (!released) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    lastPiece = std::chrono::steady_clock::now();
-                    return sink.write(body.constData() + offset, kPiece);
-                });
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                lastPiece = std::chrono::steady_clock::now();
+                return sink.write(body.constData() + offset, kPiece);
+            };
+            if (request.has_param("chunked")) {
+                response.set_chunked_content_provider("application/octet-stream", provider);
+            } else {
+                response.set_content_provider(
+                    std::size_t(pieces) * kPiece, "application/octet-stream",
+                    [provider](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        return provider(offset, sink);
+                    });
+            }
         });
         server.Server().Get(
             "/slow/(\\d+)", [this](const httplib::Request& request, httplib::Response& response) {

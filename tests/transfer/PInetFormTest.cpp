@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 
 #include "EngineFixture.h"
 
@@ -160,4 +161,40 @@ TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnc
     }
     EXPECT_EQ(form.AITLabel(handedOver)->text(), "待機中");
     EXPECT_EQ(behind, 0);
+}
+
+// Beside its labels, a row shows the announced size of its body and a bar of
+// the share received, right of the address; a row whose size is not known
+// shows neither.
+TEST_F(PInetFormTest, ARowShowsTheBodysSizeAndABarOfItsShareBesideTheLabels) {
+    Load();
+    PInetForm form(*engine);
+    form.show();
+    for (int row = 1; row <= transfer::StatusRows::kRowCount; ++row) {
+        EXPECT_TRUE(form.ProgressBar(row)->isHidden()) << row;
+        EXPECT_EQ(form.SizeLabel(row)->text(), "") << row;
+    }
+
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/8?stall=2")), 1);
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/8?stall=2&chunked=1")), 2);
+    ASSERT_TRUE(platform::WaitUntil(
+        [&] {
+            engine->GetRequestDATA();
+            return form.ByteLabel(1)->text() == "2000 byte" &&
+                   form.ByteLabel(2)->text() == "2000 byte";
+        },
+        20000));
+
+    EXPECT_EQ(form.SizeLabel(1)->text(), "／8000 byte");
+    EXPECT_TRUE(form.ProgressBar(1)->isVisible());
+    EXPECT_EQ(form.ProgressBar(1)->value(), 25);
+    EXPECT_EQ(form.ProgressBar(1)->text(), "25%");
+    EXPECT_EQ(form.SizeLabel(2)->text(), "");
+    EXPECT_TRUE(form.ProgressBar(2)->isHidden());
+    for (const QWidget* beside : {static_cast<const QWidget*>(form.SizeLabel(1)),
+                                  static_cast<const QWidget*>(form.ProgressBar(1))}) {
+        EXPECT_GE(beside->x(), form.URLLabel(1)->geometry().right());
+        EXPECT_LE(beside->geometry().right(), form.width());
+        EXPECT_EQ(beside->y(), form.URLLabel(1)->y());
+    }
 }

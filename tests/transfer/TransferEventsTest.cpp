@@ -83,6 +83,46 @@ TEST_F(EngineTest, TheByteLabelCountsTheBytesReceivedWhileTheTransferRuns) {
     }
 }
 
+// A body whose size was announced shows that size and its share received
+// beside the byte label, whose text stays the count; one sent in chunks shows
+// neither until it is whole, and a handed-over slot shows none again.
+TEST_F(EngineTest, ARowShowsTheAnnouncedSizeAndTheShareReceivedSoFar) {
+    Load();
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/10?stall=4")), 1);
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/10?stall=4&chunked=1")), 2);
+    const auto polledTo = [&](int row, qint64 received) {
+        return platform::WaitUntil(
+            [&] {
+                engine->GetRequestDATA();
+                return engine->Rows().Progress(row).received == received;
+            },
+            20000);
+    };
+    ASSERT_TRUE(polledTo(1, 4 * kPiece));
+    ASSERT_TRUE(polledTo(2, 4 * kPiece));
+
+    const transfer::SlotProgress announced = engine->Rows().Progress(1);
+    EXPECT_EQ(announced, (transfer::SlotProgress{4 * kPiece, 10 * kPiece}));
+    EXPECT_EQ(transfer::PercentOf(announced), 40);
+    EXPECT_EQ(transfer::SizeText(announced), "／10000 byte");
+    EXPECT_EQ(Label(1, Column::ByteLabel), (StatusLabel{"4000 byte", kInUseColour}));
+
+    const transfer::SlotProgress chunked = engine->Rows().Progress(2);
+    EXPECT_EQ(chunked.total, -1);
+    EXPECT_EQ(transfer::PercentOf(chunked), -1);
+    EXPECT_EQ(transfer::SizeText(chunked), "");
+    EXPECT_EQ(Label(2, Column::ByteLabel), (StatusLabel{"4000 byte", kInUseColour}));
+    engine->EngineInit();
+
+    ASSERT_EQ(engine->RequestURL(server.Url("/trickle/3?chunked=1")), 1);
+    ASSERT_TRUE(WaitForStatus(1, 2));
+    EXPECT_EQ(engine->Rows().Progress(1), (transfer::SlotProgress{3 * kPiece, 3 * kPiece}));
+    EXPECT_EQ(transfer::PercentOf(engine->Rows().Progress(1)), 100);
+    ASSERT_EQ(Collect(), 1);
+    EXPECT_EQ(engine->TGdata.ReadAll(), Body(3 * kPiece));
+    EXPECT_EQ(engine->Rows().Progress(1), transfer::SlotProgress{});
+}
+
 // The time of a transfer runs from its connecting to its end: a server that
 // answers 300 ms after the request came gives about that, or more.
 TEST_F(EngineTest, TheTimeOfATransferCoversTheServersDelay) {
