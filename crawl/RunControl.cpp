@@ -89,6 +89,7 @@ void RunControl::StartPass() {
         listText += name + "\r\n";
     }
     dialogs_.ShowMessage(listText);
+    emit PagesDue(int(names.size()));
     for (const QString& name : names) {
         scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
         platform::WaitUntil([this] { return !scan_.ScanBusy(); });
@@ -113,6 +114,7 @@ void RunControl::Timer1_Timer() {
     for (const QString& name : pageNames_) {
         const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
         if (interval != 0 && minuteCount_ % interval == 0) {
+            emit PagesDue(1);
             scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
             panel1_ = settings_.ReadIni(name, "URL", "");
             emit StatusPanel1Changed();

@@ -69,6 +69,9 @@ class RunControl : public QObject {
     // run that followed its scans (which may still run when the tick came
     // inside it).
     void PassEnded();
+    // `count` more pages are to be scanned in the pass under way: all of
+    // them at the start, one at a time as a tick finds each due.
+    void PagesDue(int count);
 
   private:
     QStringList ReadPageNames() const;

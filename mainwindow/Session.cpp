@@ -53,7 +53,8 @@ Session::Session(const QString& appFolder, const QString& programName,
                                             std::move(showPageSettings)}),
       Dispatcher(Engine, Settings, Scan.EntryList(), Scan.ListView1(), Scan.TimeOutText(),
                  RunControl.MinuteCount(), Log, AppFolder, std::move(clock)),
-      Summary(Scan, RunControl, Dispatcher) {
+      Summary(Scan, RunControl, Dispatcher),
+      Progress(Scan, RunControl, Dispatcher) {
     // The folder's lock is held (the caller took it), so no other run uses
     // these; they were left by one that was killed.
     storage::PreparePartFolder(storage::PartFolderOf(AppFolder));
@@ -82,6 +83,7 @@ Session::Session(const QString& appFolder, const QString& programName,
                 Remember(address);
             }
             Summary.Count(outcome, pageName);
+            Progress.Count(outcome);
         });
 }
 

@@ -8,6 +8,7 @@
 #include "crawl/RunControl.h"
 #include "dispatch/ActivityLog.h"
 #include "dispatch/Dispatcher.h"
+#include "mainwindow/PassProgress.h"
 #include "mainwindow/PassSummary.h"
 #include "platform/browser/ScriptPages.h"
 #include "platform/net/CurlMulti.h"
@@ -58,6 +59,9 @@ class Session {
     // Tells what each pass came to; the windows and the modes without them
     // show it.
     PassSummary Summary;
+    // How far the pass under way has come, for the status bar and the log
+    // of a long run without windows.
+    PassProgress Progress;
 
   private:
     // With [CONF] REMEMBER on, a saved file's address goes into the history.
