@@ -145,6 +145,17 @@ void Form1::BuildStatusBar() {
     const int width1 = TwipsToPixels(kClientWidthTwips - kStatusPanel2Twips);
     panel1_->setGeometry(0, 0, width1, height);
     panel2_->setGeometry(width1, 0, TwipsToPixels(kStatusPanel2Twips), height);
+    progressPanel_ = new QLabel(statusBar());
+    progressPanel_->setObjectName("ProgressPanel");
+    PlaceProgressPanel();
+}
+
+void Form1::PlaceProgressPanel() {
+    // At the right end of panel 1, whose text then stops short of it, so that
+    // both panels keep their places and texts.
+    const int width = progressPanel_->text().isEmpty() ? 0 : progressPanel_->sizeHint().width();
+    progressPanel_->setGeometry(panel1_->width() - width, 0, width, panel1_->height());
+    panel1_->setContentsMargins(0, 0, width, 0);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -171,6 +182,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
     }
     panel2_->setGeometry(panel1_->width(), 0, std::max(0, clientWidth - panel1_->width()),
                          panel2_->height());
+    PlaceProgressPanel();
 }
 
 void Form1::ShowForm2() {
@@ -207,6 +219,10 @@ void Form1::ConnectSession() {
     // Panel 1 keeps the update notice until a scheduled scan names its page.
     connect(&session_.RunControl, &crawl::RunControl::StatusPanel1Changed, this,
             [this] { panel1_->setText(session_.RunControl.StatusPanel1()); });
+    connect(&session_.Progress, &PassProgress::Changed, this, [this] {
+        progressPanel_->setText(ProgressText(session_.Progress.Counts()));
+        PlaceProgressPanel();
+    });
     connect(&session_.Log, &dispatch::ActivityLog::Changed, this, [this] {
         if (session_.Log.Text().isEmpty()) {
             richTextBox1_->clear();

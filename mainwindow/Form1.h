@@ -47,6 +47,8 @@ class Form1 : public QMainWindow {
     QTreeView* TryList() const { return tryList_; }
     QTreeView* ListView3() const { return listView3_; }
     QLabel* StatusPanel(int index) const { return index == 1 ? panel1_ : panel2_; }
+    // How far the pass under way has come (ProgressText), beside panel 1's text.
+    QLabel* ProgressPanel() const { return progressPanel_; }
     QMenu* mnuTray() const { return mnuTray_; }
     QMenu* mnuFile() const { return mnuFile_; }
     QAction* MenuItem(const char* name) const;
@@ -63,6 +65,7 @@ class Form1 : public QMainWindow {
     void BuildMenus();
     void BuildControls();
     void BuildStatusBar();
+    void PlaceProgressPanel();
     void ConnectSession();
     void ShowRunState();
 
@@ -93,6 +96,7 @@ class Form1 : public QMainWindow {
     QTreeView* listView3_ = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
+    QLabel* progressPanel_ = nullptr;
     QMenu* mnuTray_ = nullptr;
     QMenu* mnuFile_ = nullptr;
     QAction* trayItemsSeparator_ = nullptr;

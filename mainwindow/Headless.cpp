@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
 
 #include "mainwindow/InstanceLock.h"
@@ -38,6 +39,12 @@ class StderrDialogs : public platform::UserDialogs {
 // ticks once a minute.
 constexpr char kTestTickVariable[] = "PIKOMIKE_TEST_TICK_MS";
 
+// For tests only: a whole number of milliseconds above 0 in this variable
+// replaces the minute after which, and then once per minute, a long pass
+// prints how far it has come.
+constexpr char kTestProgressVariable[] = "PIKOMIKE_TEST_PROGRESS_MS";
+constexpr int kProgressIntervalMs = 60 * 1000;
+
 // Lets SIGINT and SIGTERM end the program at once: the run in progress ends
 // where it stands (what is saved stays, the rest is dropped) and the event
 // loop ends.
@@ -66,6 +73,9 @@ QString Usage() {
         "one line on standard error: date, time, pages scanned, pages that could not be\n"
         "loaded and their names, files saved, transfers failed, addresses given up:\n"
         "  2026/12/25 10:30:00 ページ:2 読み込めず:1「News」 保存:3 失敗:1 断念:0\n"
+        "A pass that takes longer than a minute also tells, once a minute, the pages\n"
+        "scanned of those due and the files saved of those queued:\n"
+        "  2026/12/25 10:31:00 ページ 2/2　保存 120/480\n"
         "Exit status: 0 after a run, 1 when there is no page list, nothing could start or\n"
         "another running pikomike holds the folder,\n"
         "2 for bad arguments.\n");
@@ -131,6 +141,18 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
     QObject::connect(&session.Summary, &PassSummary::Ended, [](const PassTally& tally) {
         PrintError(SummaryLine(tally, QDateTime::currentDateTime()));
     });
+    // A pass that takes longer than a minute tells how far it has come, once
+    // a minute, until it ends.
+    QTimer progressTimer;
+    const int progressMs = qEnvironmentVariableIntValue(kTestProgressVariable);
+    progressTimer.setInterval(progressMs > 0 ? progressMs : kProgressIntervalMs);
+    QObject::connect(&progressTimer, &QTimer::timeout, [&session] {
+        PrintError(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss ")) +
+                   ProgressText(session.Progress.Counts()));
+    });
+    QObject::connect(&session.Progress, &PassProgress::Started, &progressTimer,
+                     qOverload<>(&QTimer::start));
+    QObject::connect(&session.Progress, &PassProgress::Ended, &progressTimer, &QTimer::stop);
     session.LoadStartupSettings();
 
     if (!storage::FileExists(session.Pages.Path())) {

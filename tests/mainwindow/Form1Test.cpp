@@ -14,11 +14,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include "BrowserHome.h"
+#include "GalleryFolder.h"
 #include "MainWindowOnFreshFolder.h"
 #include "RecordingDialogs.h"
+#include "SlowFilesServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "mainwindow/Session.h"
@@ -365,4 +368,36 @@ TEST(Form1, PageSettingsButtonAndAddItemOpenOneForm2) {
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs.front()->isVisible());
     EXPECT_EQ(window.form.PageSettingsDialog(), dialogs.front());
+}
+
+// While a pass runs, the status bar tells how far it has come, at the right
+// end of panel 1 and beside panel 2, whose texts stay as they were.
+TEST(Form1, TheStatusBarShowsThePassAsItGoes) {
+    SlowFilesServer server(6, 2);
+    Window window;
+    WriteGalleryFolder(window.folder, server.PageUrl());
+    window.form.show();
+    QStringList seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QString text = window.form.ProgressPanel()->text();
+        if (seen.isEmpty() || seen.back() != text) {
+            seen.append(text);
+        }
+        if (text == QStringLiteral("ページ 1/1　保存 2/6")) {
+            const QRect progress = window.form.ProgressPanel()->geometry();
+            EXPECT_EQ(progress.right() + 1, window.form.StatusPanel(2)->x());
+            EXPECT_EQ(window.form.StatusPanel(1)->x(), 0);
+            EXPECT_EQ(window.form.StatusPanel(1)->contentsRect().right(), progress.left() - 1);
+            server.Release();
+        }
+    });
+    look.start(20);
+    window.session.RunControl.Command2_Click();
+    look.stop();
+    EXPECT_TRUE(seen.contains(QStringLiteral("ページ 1/1　保存 2/6")))
+        << seen.join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.form.ProgressPanel()->text(), QStringLiteral("ページ 1/1　保存 6/6"));
+    EXPECT_EQ(window.form.StatusPanel(2)->text(), "");
 }

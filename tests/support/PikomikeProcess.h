@@ -27,6 +27,9 @@ struct ProcessRun {
 struct PikomikeOptions {
     // PIKOMIKE_TEST_TICK_MS for the run; empty keeps the one-minute tick.
     QString tickMs = {};
+    // PIKOMIKE_TEST_PROGRESS_MS for the run; empty keeps the minute between
+    // the progress lines of a long pass.
+    QString progressMs = {};
     // Drops root to nobody, so that a read-only folder is read-only for the
     // program too.
     bool asOtherUser = false;
@@ -74,6 +77,9 @@ inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& 
     QProcessEnvironment environment = EnvironmentWithoutDisplay();
     if (!options.tickMs.isEmpty()) {
         environment.insert("PIKOMIKE_TEST_TICK_MS", options.tickMs);
+    }
+    if (!options.progressMs.isEmpty()) {
+        environment.insert("PIKOMIKE_TEST_PROGRESS_MS", options.progressMs);
     }
     process.setProcessEnvironment(environment);
     process.start();

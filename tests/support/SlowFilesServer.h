@@ -42,6 +42,9 @@ class SlowFilesServer {
     SlowFilesServer& operator=(const SlowFilesServer&) = delete;
     ~SlowFilesServer() { released_ = true; }
 
+    // Lets the held files go.
+    void Release() { released_ = true; }
+
     QString PageUrl() const { return server_.Url("/page.html"); }
     QString FileUrl(int index) const {
         return server_.Url("/files/" + FileName(index).toStdString());
