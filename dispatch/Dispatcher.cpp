@@ -124,7 +124,8 @@ void Dispatcher::HandleFinished() {
     const QString header = engine_.TGhead;
     const QString title = TakeTitle(trimmed);
     if (header.startsWith("ERR:")) {
-        log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab);
+        log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab +
+                    FailureReason(header, engine_.Tout));
         HandleFailure(address, title);
     } else {
         HandleSuccess(trimmed, engine_.TGref, header, title, body);
