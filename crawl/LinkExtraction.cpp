@@ -40,8 +40,10 @@ QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& exten
     for (const QString& href : hrefs) {
         const QString tail = href.right(4);
         for (const QString& extension : extensions) {
+            // "jpe" and "jpeg" both name x.jpeg: one target all the same.
             if (tail.contains(extension)) {
                 targets.append(href);
+                break;
             }
         }
     }

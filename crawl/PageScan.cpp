@@ -132,7 +132,18 @@ void PageScan::EndScan(bool loaded) {
                 listView1_.Remove(row);
             }
         }
-        entryList_.AddRows(listView1_, 2);
+        // An address is queued once: not again while it waits in the queue
+        // or is on its way, nor twice from one page.
+        // Gathered apart first, so the queue grows by one insertion.
+        platform::RowList fresh{{QString(), QString()}};
+        for (int row = 1; row <= listView1_.Count(); ++row) {
+            const QString address = listView1_.Text(row);
+            if (fresh.Find(address) == 0 && entryList_.Find(address) == 0 &&
+                !(onItsWay_ && onItsWay_(address))) {
+                fresh.Add({address, listView1_.Text(row, 2)});
+            }
+        }
+        entryList_.AddRows(fresh, 2);
         excludedDomainFilter_.Filter(entryList_, excludedDomains_);
     }
     scanBusy_ = false;

@@ -100,6 +100,13 @@ class PageScan : public QObject {
     bool Browser1Done() const { return loader1_.Done(); }
     bool Browser2Done() const { return loader2_.Done(); }
 
+    // Asked at the end of every scan for each address it would queue: true
+    // for one already on its way (taken from the queue and not yet
+    // reported), which is not queued again.
+    void SetOnItsWay(std::function<bool(const QString& address)> onItsWay) {
+        onItsWay_ = std::move(onItsWay);
+    }
+
     // Addresses containing one of these entries (4 characters or more) are
     // never queued.
     const QStringList& ExcludedDomains() const { return excludedDomains_; }
@@ -182,6 +189,7 @@ class PageScan : public QObject {
     QString currentReferer_;
     QString currentAgent_;
     QStringList excludedDomains_;
+    std::function<bool(const QString&)> onItsWay_;
     ExcludedDomainFilter excludedDomainFilter_;
 
     std::deque<std::shared_ptr<Request>> waiting_;

@@ -42,13 +42,11 @@ void Dispatcher::StartSW_Click() {
     running_ = true;
     engine_.Tout = timeOutText_.trimmed().toInt();
 
-    QString held;
-    QString heldTitle;
     // Once the program is ending, no event runs any more: nothing placed
     // could report, so the run ends where it stands and the engine reset
     // below cancels what is on its way.
     while (!platform::ShuttingDown()) {
-        bool didSomething = FillFreeSlots(held, heldTitle);
+        bool didSomething = FillFreeSlots();
         platform::Yield();
         if (platform::ShuttingDown()) {
             break;
@@ -60,7 +58,7 @@ void Dispatcher::StartSW_Click() {
             didSomething = true;
         }
         // Every placed address has reported and nothing waits: the run is over.
-        if (polled == -2 && held.isEmpty() && entryList_.Count() == 0) {
+        if (polled == -2 && held_.isEmpty() && entryList_.Count() == 0) {
             break;
         }
         if (!didSomething) {
@@ -69,6 +67,9 @@ void Dispatcher::StartSW_Click() {
     }
 
     engine_.EngineInit();
+    // What the reset cancelled will not report: it is no longer on its way.
+    held_.clear();
+    placedTitles_.clear();
     candidates_.Clear();
     if (minuteCount_ > kMinuteCountLimit) {
         minuteCount_ = 0;
@@ -76,36 +77,41 @@ void Dispatcher::StartSW_Click() {
     running_ = false;
 }
 
-bool Dispatcher::FillFreeSlots(QString& held, QString& heldTitle) {
+bool Dispatcher::FillFreeSlots() {
     bool placed = false;
     while (!platform::ShuttingDown()) {
         // Rows too short to be an address are dropped so they cannot stall
         // the queue.
-        while (held.isEmpty() && entryList_.Count() > 0) {
+        while (held_.isEmpty() && entryList_.Count() > 0) {
             const QString first = entryList_.Text(1);
             const QString title = entryList_.Text(1, 2);
             entryList_.Remove(1);
             if (first.size() >= kShortestAddress) {
-                held = first;
-                heldTitle = title;
+                held_ = first;
+                heldTitle_ = title;
             }
         }
-        if (held.isEmpty()) {
+        if (held_.isEmpty()) {
             break;
         }
         // A request without a free slot would only cost its settings reads.
         if (!engine_.HasFreeSlot()) {
             break;
         }
-        const QString address = held.trimmed();
+        const QString address = held_.trimmed();
         if (engine_.RequestURL(address) < 1) {
             break;
         }
-        placedTitles_[address].append(heldTitle);
-        held.clear();
+        placedTitles_[address].append(heldTitle_);
+        held_.clear();
         placed = true;
     }
     return placed;
+}
+
+bool Dispatcher::OnItsWay(const QString& address) const {
+    const QString trimmed = address.trimmed();
+    return placedTitles_.contains(trimmed) || (!held_.isEmpty() && held_.trimmed() == trimmed);
 }
 
 void Dispatcher::SetOwnFiles(const QStringList& fixed, std::function<QStringList()> changing) {
@@ -124,7 +130,8 @@ void Dispatcher::HandleFinished() {
     const QString header = engine_.TGhead;
     const QString title = TakeTitle(trimmed);
     if (header.startsWith("ERR:")) {
-        log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab);
+        log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab +
+                    FailureReason(header, engine_.Tout));
         HandleFailure(address, title);
     } else {
         HandleSuccess(trimmed, engine_.TGref, header, title, body);

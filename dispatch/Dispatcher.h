@@ -58,6 +58,10 @@ class Dispatcher {
 
     bool Running() const { return running_; }
 
+    // Whether `address` (blanks around it aside) was taken from the queue
+    // and has not reported yet: held for a free slot or placed on one.
+    bool OnItsWay(const QString& address) const;
+
     // Told of every finished transfer while it is handled, with its address
     // (blanks around it removed) and the name of the page it came from; what
     // it appends to the log goes into that transfer's record, before its time.
@@ -81,7 +85,7 @@ class Dispatcher {
     // no slot sits idle until the next pass; an address that found no free
     // slot stays `held` (and no further row is taken) until one frees.
     // Whether any was placed.
-    bool FillFreeSlots(QString& held, QString& heldTitle);
+    bool FillFreeSlots();
     void HandleFinished();
     void HandleSuccess(const QString& address, const QString& referer, const QString& header,
                        const QString& title, const platform::BodyFile& body);
@@ -100,6 +104,9 @@ class Dispatcher {
     QString appFolder_;
     Clock clock_;
     platform::RowList tryList_{{QStringLiteral("URL"), QStringLiteral("残り")}};
+    // The address taken from the queue that waits for a free slot, and its page.
+    QString held_;
+    QString heldTitle_;
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
     OutcomeReport report_;

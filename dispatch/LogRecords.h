@@ -19,4 +19,10 @@ bool IsStatus200(const QString& header);
 // as 2.
 int RetryCount(const QString& setting);
 
+// Why a transfer failed, for the field of its "NG" record: one line without
+// TAB, CR or LF, from the transfer's error text ("ERR:TimeOut", or "ERR:",
+// the code, CR LF and the transfer's own text) and the time-out in seconds
+// the engine allowed.
+QString FailureReason(const QString& errorText, int timeOutSeconds);
+
 }  // namespace dispatch

@@ -69,6 +69,7 @@ Session::Session(const QString& appFolder, const QString& programName,
     QObject::connect(&Log, &dispatch::ActivityLog::Changed, &Log,
                      [this] { EnforceLogLimit(Log, Settings); });
     Scan.SetScriptPages(&ScriptPages);
+    Scan.SetOnItsWay([this](const QString& address) { return Dispatcher.OnItsWay(address); });
     // A page of the script page program that failed with it is told like a
     // failed download.
     QObject::connect(&ScriptPages, &platform::ScriptPages::Trouble, &Log,

@@ -39,7 +39,13 @@ void TransferEngine::OnConnecting(int index) {
 
 void TransferEngine::OnError(int index) {
     const platform::Inet& inet = *inets_[index];
-    const QString errorText = ErrorText(inet.ResponseCode(), inet.ResponseInfo());
+    // An answer cut short (a body that could not be written, a field
+    // refused) says which answer it was: its status line goes first.
+    QString info = inet.ResponseInfo();
+    if (const QString header = inet.GetHeader(); header.startsWith(QStringLiteral("HTTP/"))) {
+        info = header.section(u'\n', 0, 0).trimmed() + ": " + info;
+    }
+    const QString errorText = ErrorText(inet.ResponseCode(), info);
     slots_.SlotHead[index] = errorText;
     CancelAndWait(index);
     RecordError(index, errorText);

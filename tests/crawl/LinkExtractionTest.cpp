@@ -14,7 +14,7 @@ TEST_F(ScanTest, DirectModeListsEveryMatchingExtensionOfTheTargetsEnd) {
         return QStringList{Site(path), page, page};
     };
     // B.JPG: the extension test is case-sensitive; c.jpeg: both "jpe" and
-    // "jpeg" match, so it is a candidate twice, with one origin row;
+    // "jpeg" match, and it is one candidate all the same;
     // a8f3.jpg: the advertising marker; next.html: no extension.
     EXPECT_EQ(RowsOf(scan.ListView2()),
               (Rows{origin("files/a.jpg"), origin("files/c.jpeg"), origin("play.cgi?f=mp3"),
@@ -24,8 +24,7 @@ TEST_F(ScanTest, DirectModeListsEveryMatchingExtensionOfTheTargetsEnd) {
     // characters) and the two with ".htm" in them.
     const auto queued = [](const QString& address) { return QStringList{address, "direct"}; };
     const Rows expected{queued(Site("files/a.jpg")), queued(Site("files/c.jpeg")),
-                        queued(Site("files/c.jpeg")), queued(Site("files/A8F3.jpg")),
-                        queued(Site("files/d.png"))};
+                        queued(Site("files/A8F3.jpg")), queued(Site("files/d.png"))};
     EXPECT_EQ(RowsOf(scan.EntryList()), expected);
     EXPECT_EQ(RowsOf(scan.ListView1()), expected);
     // Files are not loaded by the scan; only the page is.
@@ -43,12 +42,12 @@ TEST_F(ScanTest, SubPageModeFollowsEachThumbnailToItsSubPage) {
                                               {Site("files/set.zip"), page, page},
                                               {Site("docs/readme"), page, page},
                                               {Site("files/B.JPG"), page, page}}));
-    // The readme has no "." in its last five characters; B.JPG stays.
+    // The readme has no "." in its last five characters; B.JPG stays; p4,
+    // a candidate twice (below), is queued once.
     const auto queued = [](const QString& address) { return QStringList{address, "gallery"}; };
     EXPECT_EQ(RowsOf(scan.EntryList()),
               (Rows{queued(Site("files/p1.jpg")), queued(Site("files/p4.jpg")),
-                    queued(Site("files/p4.jpg")), queued(Site("files/set.zip")),
-                    queued(Site("files/B.JPG"))}));
+                    queued(Site("files/set.zip")), queued(Site("files/B.JPG"))}));
 
     // p2 has a "?" in its target; p4's markup names two extensions, so its
     // file is a candidate twice, with one origin row.
@@ -147,13 +146,14 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
 
     // The next scan runs as usual.
     scan.ScanPage("direct", Site("direct.html"));
-    EXPECT_EQ(scan.EntryList().Count(), 5);
+    EXPECT_EQ(scan.EntryList().Count(), 4);
     EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"hung", false}, {"direct", true}}));
 }
 
 // A page on a schedule is scanned again and again; its files are candidates
-// every time, but their origin rows stay those of the first scan.
-TEST_F(ScanTest, ScansAgainQueueEveryFileAgainAndAddNoOriginRows) {
+// every time, but their origin rows stay those of the first scan, and files
+// still waiting in the queue are not queued again.
+TEST_F(ScanTest, ScansAgainQueueNothingStillWaitingAndAddNoOriginRows) {
     const QString page = Site("gallery.html");
     scan.ScanPage("gallery", page);
     const Rows origins = RowsOf(scan.ListView2());
@@ -161,7 +161,8 @@ TEST_F(ScanTest, ScansAgainQueueEveryFileAgainAndAddNoOriginRows) {
     ASSERT_GT(queued, 0);
     for (int again = 2; again <= 3; ++again) {
         scan.ScanPage("gallery", page);
-        EXPECT_EQ(scan.EntryList().Count(), again * queued);
+        EXPECT_EQ(scan.ListView1().Count(), queued + 1);  // p4 is a candidate twice
+        EXPECT_EQ(scan.EntryList().Count(), queued);
         EXPECT_EQ(RowsOf(scan.ListView2()), origins);
     }
 }

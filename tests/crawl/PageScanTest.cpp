@@ -72,8 +72,8 @@ TEST_F(ScanTest, TheHistoryFileCountsAfreshOnEveryScan) {
     folder.Write("down.txt", ("\"" + host + "/site/files/a.jpg\"\r\nFILES/D.PNG\r\n").toUtf8());
     scan.ScanPage("direct", Site("direct.html"));
     const auto queued = [](const QString& address) { return QStringList{address, "direct"}; };
-    const Rows first{queued(Site("files/c.jpeg")), queued(Site("files/c.jpeg")),
-                     queued(Site("files/A8F3.jpg")), queued(Site("files/d.png"))};
+    const Rows first{queued(Site("files/c.jpeg")), queued(Site("files/A8F3.jpg")),
+                     queued(Site("files/d.png"))};
     EXPECT_EQ(RowsOf(scan.EntryList()), first);
 
     // A line that holds only the host rejects everything on it.
@@ -82,10 +82,12 @@ TEST_F(ScanTest, TheHistoryFileCountsAfreshOnEveryScan) {
     EXPECT_EQ(RowsOf(scan.EntryList()), first);
     EXPECT_EQ(scan.ListView1().Count(), 0);
 
-    // Without a history the same links are new again.
+    // Without a history the same links are new again; those still queued
+    // stay where they are.
     ASSERT_TRUE(QFile::remove(folder.File("down.txt")));
     scan.ScanPage("direct", Site("direct.html"));
-    EXPECT_EQ(scan.EntryList().Count(), 4 + 5);
+    EXPECT_EQ(RowsOf(scan.EntryList()),
+              (Rows{first[0], first[1], first[2], queued(Site("files/a.jpg"))}));
 }
 
 TEST_F(ScanTest, TwoScansRequestedAtOnceRunOneAfterTheOther) {
@@ -133,9 +135,9 @@ TEST_F(ScanTest, TwoScansRequestedAtOnceRunOneAfterTheOther) {
     EXPECT_EQ(Count("/site/gallery.html"), 1);
     // The second call set the time-out text before it waited.
     EXPECT_EQ(timeOutWhenFirstQueued, "33");
-    ASSERT_EQ(scan.EntryList().Count(), 5 + 5);
-    EXPECT_EQ(scan.EntryList().Text(5, 2), "first");
-    EXPECT_EQ(scan.EntryList().Text(6, 2), "second");
+    ASSERT_EQ(scan.EntryList().Count(), 4 + 4);
+    EXPECT_EQ(scan.EntryList().Text(4, 2), "first");
+    EXPECT_EQ(scan.EntryList().Text(5, 2), "second");
     EXPECT_FALSE(scan.ScanBusy());
 }
 
@@ -168,18 +170,18 @@ TEST_F(ScanTest, AScanRequestedInsideARunningScansStepIsQueued) {
     EXPECT_EQ(galleryRequestsOnReturn, 0);
     ASSERT_TRUE(platform::WaitUntil([&] { return !scan.ScanBusy(); }, 20000));
     EXPECT_EQ(Count("/site/gallery.html"), 1);
-    ASSERT_EQ(scan.EntryList().Count(), 5 + 5);
-    EXPECT_EQ(scan.EntryList().Text(5, 2), "first");
-    EXPECT_EQ(scan.EntryList().Text(6, 2), "second");
+    ASSERT_EQ(scan.EntryList().Count(), 4 + 4);
+    EXPECT_EQ(scan.EntryList().Text(4, 2), "first");
+    EXPECT_EQ(scan.EntryList().Text(5, 2), "second");
 }
 
 // A page of a million links would otherwise stay whole in the browser beside
 // its rows; the rows keep the targets' texts themselves, not copies.
 TEST_F(ScanTest, TheScannedPageIsLetGoOnceItsLinksAreListed) {
-    for (const char* page : {"direct.html", "gallery.html"}) {
+    for (const auto& [page, candidates] : {std::pair{"direct.html", 4}, {"gallery.html", 5}}) {
         SCOPED_TRACE(page);
         scan.ScanPage("page", Site(page));
-        ASSERT_EQ(scan.ListView1().Count(), 5);
+        ASSERT_EQ(scan.ListView1().Count(), candidates);
         EXPECT_TRUE(scan.WebBrowser1().Document().Anchors().isEmpty());
         EXPECT_TRUE(scan.WebBrowser1().Document().BodyOuterHTML().isEmpty());
         const int queued = scan.EntryList().Count();

@@ -35,7 +35,7 @@ TEST_F(ScanTest, PagesAndSubPagesGoThroughTheProxyOfTheSettingsElseTheEnvironmen
     EXPECT_EQ(environment.RequestLines(), GalleryRequestLines());
     EXPECT_TRUE(environment.Authorizations().empty());
     EXPECT_EQ(named.RequestLines().size(), 5u);
-    EXPECT_EQ(scan.EntryList().Count(), 2 * queued);
+    EXPECT_EQ(scan.EntryList().Count(), queued);  // still queued: not again
 }
 
 }  // namespace

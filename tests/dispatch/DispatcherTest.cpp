@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <tuple>
 
@@ -20,6 +22,7 @@
 #include "SlowFilesServer.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
+#include "UntrustedTlsServer.h"
 #include "dispatch/ActivityLog.h"
 #include "dispatch/LogRecords.h"
 #include "platform/core/EventLoop.h"
@@ -32,6 +35,8 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 21), QTime(10, 30));
+// The reason in the record of a transfer whose connection the server reset.
+const QString kResetReason = "受信できませんでした（Recv failure: Connection reset by peer）";
 
 // The attribute `name` of the file at `path`; empty when it has none.
 QByteArray Attribute(const QString& path, const char* name) {
@@ -162,7 +167,8 @@ TEST_F(DispatcherTest, EveryFinishedTransferIsToldWithItsPageInsideItsRecord) {
     const QStringList records = text.split("\r\n", Qt::SkipEmptyParts);
     EXPECT_TRUE(records.contains("ok\tok\t<told>T(ms)\t" + ok)) << text.toStdString();
     EXPECT_TRUE(records.contains("ok\t" + missing + "\tSize=1.1 404<told>T(ms)\t" + missing));
-    EXPECT_TRUE(records.contains("NG\t" + failing + "\t\tOut<told>T(ms)\t" + failing));
+    EXPECT_TRUE(
+        records.contains("NG\t" + failing + "\t" + kResetReason + "\tOut<told>T(ms)\t" + failing));
 }
 
 TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
@@ -170,12 +176,55 @@ TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
     const QString address = resetting.Url("/b.jpg");
     Run({{address, "Pics"}});
     EXPECT_EQ(resetting.accepted.load(), 4);  // RETRY unset: 2 retries beyond the first two
-    const QString prefix = "NG\t" + address + "\t\t";
+    const QString prefix = "NG\t" + address + "\t" + kResetReason + "\t";
     const QString tail = dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n";
     EXPECT_EQ(log.Text(), prefix + "Retryに追加　残り:2\r\n" + tail + prefix + "Retry:1\r\n" +
                               tail + prefix + "Retry:0\r\n" + tail + prefix + "Out" + tail);
     EXPECT_EQ(dispatcher.TryList().Count(), 0);  // given up: a later scan starts afresh
     EXPECT_EQ(entryList.Count(), 0);
+}
+
+// The field between the address and the retry text says why the transfer
+// failed, the same at every try: one line, in the record's TAB-separated
+// shape, for faults of real servers.
+TEST_F(DispatcherTest, AFailedRecordSaysWhyTheTransferFailed) {
+    settings.WriteIni("CONF", "RETRY", "0");
+    timeOutText = "1";
+    TestHttpServer closed;
+    closed.Start();
+    const QString refused = closed.Url("/gone.jpg");
+    closed.Stop();
+    ScriptedServer silent("", ScriptedServer::End::Stall);
+    ScriptedServer resetting("", ScriptedServer::End::Reset);
+    ScriptedServer twoLengths(
+        "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabc",
+        ScriptedServer::End::Close);
+    const UntrustedTlsServer untrusted;
+    const std::pair<QString, QString> cases[] = {
+        {refused, "接続できませんでした（Failed to connect to 127\\.0\\.0\\.1 port \\d+.*）"},
+        {silent.Url("/silent.jpg"), "タイムアウト（No data received for more than 1 s）"},
+        {resetting.Url("/reset.jpg"), kResetReason},
+        {twoLengths.Url("/lengths.jpg"),
+         "応答が正しくありません（HTTP/1\\.1 200 OK: Content-Length disagrees or is no number: "
+         "Content-Length: 5）"},
+        {untrusted.Started() ? untrusted.Url("/untrusted.jpg") : QString(),
+         "証明書を確かめられませんでした（SSL certificate problem: self[- ]signed certificate）"},
+    };
+    for (const auto& [address, reason] : cases) {
+        if (address.isEmpty()) {
+            ADD_FAILURE() << "the HTTPS server did not start";
+            continue;
+        }
+        SCOPED_TRACE(address.toStdString());
+        log.Clear();
+        Run({{address, "Pics"}});
+        const QString field = "NG\t" + QRegularExpression::escape(address) + "\t" + reason + "\t";
+        const QString tail = dispatch::FormatDuration(0) + "\\(ms\\)\t" +
+                             QRegularExpression::escape(address) + "\r\n";
+        const QRegularExpression records("^" + field + "Retryに追加　残り:0\r\n" + tail + field +
+                                         "Out" + tail + "$");
+        EXPECT_TRUE(records.match(log.Text()).hasMatch()) << log.Text().toStdString();
+    }
 }
 
 // With one slot two failing addresses take turns, so the first is given up
@@ -195,7 +244,8 @@ TEST_F(DispatcherTest, GivingUpAnAddressLeavesTheOthersQueuedAndALaterRunStartsI
     oneSlotDispatcher.StartSW_Click();
     EXPECT_EQ(resetting.accepted.load(), 8);
     EXPECT_EQ(log.Text().count("\tOut"), 2);
-    EXPECT_TRUE(log.Text().contains("\t\tOut" + dispatch::FormatDuration(0) + "(ms)\t" + second));
+    EXPECT_TRUE(log.Text().contains(kResetReason + "\tOut" + dispatch::FormatDuration(0) +
+                                    "(ms)\t" + second));
 
     entryList.Add({first, "Pics"});
     oneSlotDispatcher.StartSW_Click();
@@ -214,7 +264,7 @@ TEST_F(DispatcherTest, RetryOfZeroOrBelowFetchesTwice) {
         const QString address = resetting.Url("/c.jpg");
         Run({{address, "Pics"}});
         EXPECT_EQ(resetting.accepted.load(), 2);
-        const QString prefix = "NG\t" + address + "\t\t";
+        const QString prefix = "NG\t" + address + "\t" + kResetReason + "\t";
         const QString tail = dispatch::FormatDuration(0) + "(ms)\t" + address + "\r\n";
         EXPECT_TRUE(log.Text().endsWith(prefix + "Retryに追加　残り:" + retry + "\r\n" + tail +
                                         prefix + "Out" + tail))
@@ -377,9 +427,14 @@ TEST_F(DispatcherTest, ABodyTheDiskCannotHoldFailsAndTheNextCrossesFileSystemsWh
     oneSlotDispatcher.StartSW_Click();
 
     const QString text = log.Text();
-    EXPECT_TRUE(text.contains("NG\t" + tooLarge + "\t\tRetryに追加　残り:2\r\n"))
+    const QString full =
+        "NG\t" + QRegularExpression::escape(tooLarge) +
+        "\t本文を書き込めませんでした（HTTP/1\\.1 200 OK: Cannot write the body to " +
+        QRegularExpression::escape(folder.File("parts/")) +
+        "\\d+\\.part: " + std::strerror(ENOSPC) + "）\t";
+    EXPECT_TRUE(text.contains(QRegularExpression(full + "Retryに追加　残り:2\r\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("NG\t" + tooLarge + "\t\tOut")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(full + "Out"))) << text.toStdString();
     EXPECT_TRUE(text.contains("ok\tok\t")) << text.toStdString();
     EXPECT_EQ(QDir(folder.File("saved")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"700000.jpg"});

@@ -49,3 +49,18 @@ TEST(LogRecords, RetrySettingOutsideTheSixteenBitRangeCountsAsTwo) {
         EXPECT_EQ(RetryCount(setting), count) << setting.toStdString();
     }
 }
+
+// The reason sits in a TAB-separated record of its own line.
+TEST(LogRecords, FailureReasonIsOneLineThatNamesTheKindOfFailure) {
+    const std::pair<QString, QString> cases[] = {
+        {"ERR:TimeOut", "タイムアウト（10秒）"},
+        {"ERR:7\r\nFailed\tto\r\nconnect\n", "接続できませんでした（Failed to connect）"},
+        {"ERR:28\r\n", "タイムアウト"},
+        {"ERR:35752\r\nThe request could not be started",
+         "転送できませんでした（35752: The request could not be started）"},
+        {"ERR:odd", "転送できませんでした"},
+    };
+    for (const auto& [errorText, reason] : cases) {
+        EXPECT_EQ(dispatch::FailureReason(errorText, 10), reason) << errorText.toStdString();
+    }
+}

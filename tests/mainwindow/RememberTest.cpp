@@ -176,7 +176,7 @@ TEST_P(RememberOnOrOff, ASecondRunFetchesOnlyWhatIsNewAndTheHistoryKeepsTheUsers
     for (const char* name : {"a.jpg", "b.png", "old.jpg"}) {
         site.Set(name, FilesSite::Answer::Whole);
     }
-    site.Set("twice.gif", FilesSite::Answer::Whole, 2);  // queued, fetched and saved twice
+    site.Set("twice.gif", FilesSite::Answer::Whole, 2);  // linked twice, fetched once
 
     ProcessRun run = Once();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -213,7 +213,7 @@ TEST_P(RememberOnOrOff, ASecondRunFetchesOnlyWhatIsNewAndTheHistoryKeepsTheUsers
     }
     EXPECT_EQ(SummaryLines(run.err),
               QStringList{remember ? "ページ:1 読み込めず:0 保存:1 失敗:0 断念:0"
-                                   : "ページ:1 読み込めず:0 保存:5 失敗:0 断念:0"})
+                                   : "ページ:1 読み込めず:0 保存:4 失敗:0 断念:0"})
         << run.err.toStdString();
 }
 
