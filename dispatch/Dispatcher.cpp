@@ -111,7 +111,8 @@ bool Dispatcher::FillFreeSlots() {
 
 bool Dispatcher::OnItsWay(const QString& address) const {
     const QString trimmed = address.trimmed();
-    return placedTitles_.contains(trimmed) || (!held_.isEmpty() && held_.trimmed() == trimmed);
+    return placedTitles_.contains(trimmed) || (!held_.isEmpty() && held_.trimmed() == trimmed) ||
+           (!handling_.isEmpty() && handling_ == trimmed);
 }
 
 void Dispatcher::SetOwnFiles(const QStringList& fixed, std::function<QStringList()> changing) {
@@ -129,6 +130,9 @@ void Dispatcher::HandleFinished() {
     const QString trimmed = address.trimmed();
     const QString header = engine_.TGhead;
     const QString title = TakeTitle(trimmed);
+    // Still on its way while it is handled: a settings read below lets a
+    // tick's scan run, which must not queue it beside its own retry.
+    handling_ = trimmed;
     if (header.startsWith("ERR:")) {
         log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab +
                     FailureReason(header, engine_.Tout));
@@ -136,6 +140,7 @@ void Dispatcher::HandleFinished() {
     } else {
         HandleSuccess(trimmed, engine_.TGref, header, title, body);
     }
+    handling_.clear();
     log_.Append(FormatDuration(engine_.Ttime) + "(ms)" + kTab + address + kCrLf);
 }
 

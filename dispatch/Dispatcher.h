@@ -59,7 +59,8 @@ class Dispatcher {
     bool Running() const { return running_; }
 
     // Whether `address` (blanks around it aside) was taken from the queue
-    // and has not reported yet: held for a free slot or placed on one.
+    // and has not reported yet: held for a free slot, placed on one, or its
+    // report being handled.
     bool OnItsWay(const QString& address) const;
 
     // Told of every finished transfer while it is handled, with its address
@@ -107,6 +108,8 @@ class Dispatcher {
     // The address taken from the queue that waits for a free slot, and its page.
     QString held_;
     QString heldTitle_;
+    // The finished address whose report is being handled.
+    QString handling_;
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
     OutcomeReport report_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "GalleryFolder.h"
@@ -21,11 +22,14 @@ namespace {
 class PassProgressTest : public testing::Test {
   protected:
     PassProgressTest() {
-        server.Server().Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
+        // Scanned again, the page links one more file.
+        server.Server().Get("/page.html", [this](const httplib::Request&, httplib::Response& r) {
+            const std::string more = pageLoads++ > 0 ? R"(<a href="files/h.jpg">h</a>)" : "";
             r.set_content(R"(<a href="files/a.jpg">a</a><a href="files/b.jpg">b</a>
                              <a href="files/c.jpg">c</a><a href="missing/d.jpg">d</a>
                              <a href="http://127.0.0.1:1/gone.jpg">e</a>
-                             <a href="ads/f.jpg">f</a><a href="more.html">g</a>)",
+                             <a href="ads/f.jpg">f</a><a href="more.html">g</a>)" +
+                              more,
                           "text/html");
         });
         server.Server().Get(R"(/files/(.+))", [](const httplib::Request&, httplib::Response& r) {
@@ -41,6 +45,7 @@ class PassProgressTest : public testing::Test {
                          [this] { ended.push_back(session.Progress.Counts()); });
     }
 
+    std::atomic<int> pageLoads{0};
     TestHttpServer server;
     TempFolder folder;
     RecordingDialogs dialogs;
@@ -75,7 +80,8 @@ TEST_F(PassProgressTest, APassCountsItsDuePagesAndTheFilesItsScansQueued) {
 }
 
 // A tick that comes while a dispatch run goes on belongs to that run's pass:
-// its page and files are added to it.
+// its page and the files it newly queued are added to it; the files still on
+// their way are not queued again.
 TEST_F(PassProgressTest, ATickInsideARunningDispatchAddsToItsPass) {
     bool ticked = false;
     QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [&] {
@@ -91,6 +97,6 @@ TEST_F(PassProgressTest, ATickInsideARunningDispatchAddsToItsPass) {
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].pagesDue, 2);
     EXPECT_EQ(ended[0].pagesScanned, 2);
-    EXPECT_EQ(ended[0].filesQueued, 10);
-    EXPECT_EQ(ended[0].filesSaved, 6);
+    EXPECT_EQ(ended[0].filesQueued, 6);
+    EXPECT_EQ(ended[0].filesSaved, 4);
 }
