@@ -51,7 +51,10 @@ QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& exten
 void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                             const QString& pageName) {
     if (page.BodyOuterHTML().contains(kErrorPageText)) {
-        EndScan(false);
+        if (current_->failure.isEmpty()) {
+            current_->failure = kErrorPageText;
+        }
+        EndScan();
         return;
     }
     const QStringList extensions =

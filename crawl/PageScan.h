@@ -110,14 +110,19 @@ class PageScan : public QObject {
 
   signals:
     // At the end of every scan: `loaded` is false when the page could not be
-    // loaded (its load ran past the bound or ended in the error page).
-    void Scanned(const QString& pageName, bool loaded);
+    // loaded (its load ran past the bound, ended in the error page, or the
+    // server answered other than 2xx), and `failure` then says why.
+    void Scanned(const QString& pageName, bool loaded, const QString& failure);
+    // Something a scan could not do, for the activity log: what, and the
+    // address it concerns.
+    void Trouble(const QString& text, const QString& address);
 
   private:
     struct Request {
         QString pageName;
         QString pageAddress;
         bool ended = false;
+        QString failure;  // why the page was not loaded; empty when it was
     };
 
     // Where the walk of a gallery's anchors stands while a sub-page loads.
@@ -154,7 +159,7 @@ class PageScan : public QObject {
     void RunWorkAfterSteps();
     void StartNextScan();
     void PageLoaded(bool completed);
-    void EndScan(bool loaded = true);
+    void EndScan();
 
     void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                       const QString& pageName);

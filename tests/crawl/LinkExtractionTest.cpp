@@ -1,6 +1,9 @@
 #include "ScanFixture.h"
 
 #include <QElapsedTimer>
+#include <tuple>
+
+#include "UntrustedTlsServer.h"
 
 namespace {
 
@@ -89,32 +92,108 @@ TEST_F(ScanTest, PagesThatListNothing) {
         closed.Stop();
         return url;
     }();
-    std::vector<std::pair<QString, bool>> scanned;
+    TestHttpServer failing;
+    failing.Server().Get("/broken.html", [](const httplib::Request&, httplib::Response& reply) {
+        reply.status = 500;
+        reply.set_header("Connection", "close");  // the server stops at once
+    });
+    failing.Start();
+    const UntrustedTlsServer untrusted;
+    std::vector<std::tuple<QString, bool, QString>> scanned;
     QObject::connect(&scan, &crawl::PageScan::Scanned,
-                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
-    // Only a page that the program could not show counts as not loaded.
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    // A page counts as loaded only when the server answered it with 2xx and
+    // the program could show it; otherwise the scan says why.
     const struct {
         const char* what;
         QString address;
-        bool loaded;
+        const char* failure;  // empty: loaded
     } cases[] = {
-        {"refused connection: the browser's error page", refused, false},
-        {"a page showing the error text", Site("error-text.html"), false},
-        {"a picture: no anchors", server.Url("/image.png"), true},
-        {"a missing page", Site("missing.html"), true},
-        {"no address", "", false},
+        {"refused connection: the browser's error page", refused, "接続できません"},
+        {"a page showing the error text", Site("error-text.html"), "ページを表示できません。"},
+        {"a picture: no anchors", server.Url("/image.png"), ""},
+        {"a missing page", Site("missing.html"), "404 Not Found"},
+        {"a server error", failing.Url("/broken.html"), "500 Internal Server Error"},
+        {"a certificate no authority signed", untrusted.Url("/gallery.html"),
+         "証明書を確かめられません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scanned.clear();
         scan.ScanPage("nothing", c.address);
-        EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"nothing", c.loaded}}));
+        const QString failure = QString::fromUtf8(c.failure);
+        EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                               {"nothing", failure.isEmpty(), failure}}));
         EXPECT_EQ(scan.ListView1().Count(), 0);
         EXPECT_EQ(scan.ListView2().Count(), 0);
         EXPECT_EQ(scan.EntryList().Count(), 0);
         EXPECT_FALSE(scan.ScanBusy());
         EXPECT_EQ(settings.ReadIni(c.address, "URL", "-"), "nothing");
     }
+}
+
+// A page the loader cannot load at all is not requested, makes no section of
+// its own and is told once in a trouble record.
+TEST_F(ScanTest, APageWithoutAUsableAddressIsToldAndMakesNoSection) {
+    std::vector<std::tuple<QString, bool, QString>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    std::vector<QStringList> troubles;
+    QObject::connect(&scan, &crawl::PageScan::Trouble,
+                     [&](const QString& text, const QString& address) {
+                         troubles.push_back({text, address});
+                     });
+    const struct {
+        QString address;
+        const char* failure;
+    } cases[] = {
+        {"", "アドレスがありません"},
+        {"http://", "読み込めるアドレスではありません"},
+        {"ftp://files.example/", "読み込めるアドレスではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        scanned.clear();
+        troubles.clear();
+        const QByteArray before = folder.Read("pikomike.ini");
+        scan.ScanPage("Bare page", c.address);
+        EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                               {"Bare page", false, QString::fromUtf8(c.failure)}}));
+        EXPECT_EQ(
+            troubles,
+            (std::vector<QStringList>{
+                {QStringLiteral("「Bare page」は読み込めないアドレスのため読み込みませんでした"),
+                 c.address}}));
+        EXPECT_EQ(folder.Read("pikomike.ini"), before);
+        EXPECT_FALSE(scan.ScanBusy());
+    }
+    EXPECT_TRUE(Requests().empty());
+}
+
+// The links of a page that the server answered with an error status are
+// read as those of any page; only its outcome says it was not loaded.
+TEST_F(ScanTest, TheLinksOfAnErrorStatusPageAreStillListed) {
+    TestHttpServer gone;
+    gone.Server().Get("/gone.html", [](const httplib::Request&, httplib::Response& reply) {
+        reply.status = 410;
+        reply.set_header("Connection", "close");  // the server stops at once
+        reply.set_content(R"(<a href="/files/left.jpg">left</a>)", "text/html");
+    });
+    gone.Start();
+    std::vector<std::tuple<QString, bool, QString>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    scan.ScanPage("gone", gone.Url("/gone.html"));
+    EXPECT_EQ(scanned,
+              (std::vector<std::tuple<QString, bool, QString>>{{"gone", false, "410 Gone"}}));
+    ASSERT_EQ(scan.EntryList().Count(), 1);
+    EXPECT_EQ(scan.EntryList().Text(1), gone.Url("/files/left.jpg"));
 }
 
 TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
@@ -133,9 +212,11 @@ TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
 
 TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     Set("CONF", "TIMEOUT", "1");
-    std::vector<std::pair<QString, bool>> scanned;
+    std::vector<std::tuple<QString, bool, QString>> scanned;
     QObject::connect(&scan, &crawl::PageScan::Scanned,
-                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
     const QString page = server.Url("/hold/page.html");
     scan.ScanPage("hung", page);
 
@@ -148,7 +229,8 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     // The next scan runs as usual.
     scan.ScanPage("direct", Site("direct.html"));
     EXPECT_EQ(scan.EntryList().Count(), 5);
-    EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"hung", false}, {"direct", true}}));
+    EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                           {"hung", false, "時間切れです"}, {"direct", true, ""}}));
 }
 
 // A page on a schedule is scanned again and again; its files are candidates
