@@ -65,8 +65,9 @@ class PageScan : public QObject {
 
     // Adds the first anchor of the sub-page whose inner markup equals
     // `innerHTML` and whose target is new as a candidate found in the
-    // sub-page; adds nothing when there is none.
-    void ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
+    // sub-page; adds nothing when there is none. False when no anchor of the
+    // sub-page has that markup at all.
+    bool ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                         const QString& subPageAddress, const QString& pageAddress,
                         const QString& pageName);
 
@@ -136,6 +137,8 @@ class PageScan : public QObject {
         // The anchor that led to the sub-page being loaded.
         QString innerHTML;
         QString subPageAddress;
+        // The sub-pages told in a trouble record, each once a scan.
+        QStringList told;
     };
 
     // Counts the scan's own steps on the stack while they run; the end of
@@ -168,6 +171,7 @@ class PageScan : public QObject {
     void ListDirectLinks(QStringList targets, const QString& pageAddress, const QString& pageName);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
+    void TellSubPageTrouble(const QString& text);
     void AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,
                       const QString& pageName);
 

@@ -248,6 +248,51 @@ TEST_F(ScanTest, ScansAgainQueueEveryFileAgainAndAddNoOriginRows) {
     }
 }
 
+// Each sub-page of a gallery that gives no file link is told once a scan,
+// with the rule it missed; a sub-page whose file is already known, or that
+// is loaded once for every extension its thumbnail names, is not told again.
+TEST_F(ScanTest, ASubPageThatGivesNoFileLinkIsToldOnceAScan) {
+    TestHttpServer galleries;
+    auto& http = galleries.Server();
+    const auto page = [&http](const std::string& path, const std::string& html) {
+        http.Get(path, [html](const httplib::Request&, httplib::Response& reply) {
+            reply.set_header("Connection", "close");  // the server stops at once
+            reply.set_content(html, "text/html");
+        });
+    };
+    page("/healthy.html", R"(<a href="h1.jpg.htm"><img src="t/h1.jpg"></a>
+<a href="h2.jpg.htm"><img src="t/h2.gif" alt="jpg"></a>)");
+    page("/h1.jpg.htm", R"(<a href="f/h1.jpg"><img src="t/h1.jpg"></a>)");
+    page("/h2.jpg.htm", R"(<a href="f/h2.jpg"><img src="t/h2.gif" alt="jpg"></a>)");
+    page("/broken.html", R"(<a href="gone.jpg.htm"><img src="t/gone.gif" alt="jpg"></a>
+<a href="other.jpg.htm"><img src="t/other.jpg"></a>)");
+    page("/other.jpg.htm", R"(<a href="f/other.jpg"><img src="big/other.jpg"></a>)");
+    galleries.Start();
+    std::vector<QStringList> troubles;
+    QObject::connect(&scan, &crawl::PageScan::Trouble,
+                     [&](const QString& text, const QString& address) {
+                         troubles.push_back({text, address});
+                     });
+    const Rows told = {
+        {QStringLiteral("サブページを読み込めませんでした（404 Not Found）"),
+         galleries.Url("/gone.jpg.htm")},
+        {QStringLiteral(
+             R"(サブページに、サムネイルと同じ中身「<img src="t/other.jpg">」のリンクがありません)"),
+         galleries.Url("/other.jpg.htm")},
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        troubles.clear();
+        scan.ScanPage("healthy", galleries.Url("/healthy.html"));
+        // The second time round the files are known: still no record.
+        history.Remember(galleries.Url("/f/h1.jpg"));
+        history.Remember(galleries.Url("/f/h2.jpg"));
+        EXPECT_EQ(troubles, Rows{});
+        scan.ScanPage("broken", galleries.Url("/broken.html"));
+        EXPECT_EQ(troubles, told);
+    }
+}
+
 TEST_F(ScanTest, AnAddressFoundAgainElsewhereKeepsItsFirstOrigin) {
     const auto subPage = platform::HtmlDocument::Parse(R"(<a href="one.jpg"><b>x</b></a>)",
                                                        "http://sub.example/s/p.jpg.htm");
