@@ -53,7 +53,10 @@ QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& exten
 void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                             const QString& pageName) {
     if (page.BodyOuterHTML().contains(kErrorPageText)) {
-        EndScan(false);
+        if (current_->failure.isEmpty()) {
+            current_->failure = kErrorPageText;
+        }
+        EndScan();
         return;
     }
     const QStringList extensions =
@@ -69,7 +72,7 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
         EndScan();
         return;
     }
-    walk_ = SubPageWalk{std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}};
+    walk_ = SubPageWalk{std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}, {}};
     WalkSubPages();
 }
 
@@ -117,24 +120,47 @@ void PageScan::WalkSubPages() {
     EndScan();
 }
 
+// A sub-page that gives no file link is told, whether it did not load or
+// has no anchor with the thumbnail's markup.
 void PageScan::SubPageLoaded(bool completed) {
     const StepScope step(*this);
-    if (completed) {
-        ExtractSubPage(loader2_.Browser().Document(), walk_->innerHTML, walk_->subPageAddress,
-                       walk_->pageAddress, walk_->pageName);
+    const QString failure =
+        completed ? loader2_.Browser().LoadFailure() : QStringLiteral("時間切れです");
+    const bool matched =
+        completed && ExtractSubPage(loader2_.Browser().Document(), walk_->innerHTML,
+                                    walk_->subPageAddress, walk_->pageAddress, walk_->pageName);
+    if (!matched && !failure.isEmpty()) {
+        TellSubPageTrouble(QStringLiteral("サブページを読み込めませんでした（") + failure +
+                           QStringLiteral("）"));
+    } else if (!matched) {
+        TellSubPageTrouble(QStringLiteral("サブページに、サムネイルと同じ中身「") +
+                           walk_->innerHTML + QStringLiteral("」のリンクがありません"));
     }
     WalkSubPages();
 }
 
-void PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
+void PageScan::TellSubPageTrouble(const QString& text) {
+    if (!walk_->told.contains(walk_->subPageAddress)) {
+        walk_->told.append(walk_->subPageAddress);
+        emit Trouble(text, walk_->subPageAddress);
+    }
+}
+
+bool PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                               const QString& subPageAddress, const QString& pageAddress,
                               const QString& pageName) {
+    bool matched = false;
     for (const platform::Anchor anchor : subPage.Anchors()) {
-        if (anchor.InnerHTML() == innerHTML && IsNewLink(anchor.Href())) {
+        if (anchor.InnerHTML() != innerHTML) {
+            continue;
+        }
+        matched = true;
+        if (IsNewLink(anchor.Href())) {
             AddCandidate(anchor.Href(), subPageAddress, pageAddress, pageName);
-            return;
+            break;
         }
     }
+    return matched;
 }
 
 void PageScan::AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,

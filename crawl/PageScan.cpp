@@ -4,6 +4,7 @@
 
 #include "crawl/QueueFilters.h"
 #include "crawl/ScanSettings.h"
+#include "platform/browser/PageAddress.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/UserDialogs.h"
 #include "storage/ConnectionSettings.h"
@@ -47,7 +48,7 @@ void PageScan::ScanPage(const QString& pageName, const QString& pageAddress) {
     }
     timeOutText_ = PageTimeOutText(settings_.ReadIni(pageName, "TIMEOUT", "10"));
     const bool fromScanStep = stepDepth_ > 0;
-    const auto request = std::make_shared<Request>(Request{pageName, pageAddress});
+    const auto request = std::make_shared<Request>(Request{pageName, pageAddress, false, {}});
     waiting_.push_back(request);
     if (fromScanStep) {
         return;  // waiting here would hold up the step beneath for ever
@@ -92,7 +93,14 @@ void PageScan::StartNextScan() {
     const QString pageAddress = current_->pageAddress;
 
     listView1_.Clear();
-    settings_.WriteIni(pageAddress, "URL", pageName);
+    if (platform::IsPageAddress(pageAddress)) {
+        settings_.WriteIni(pageAddress, "URL", pageName);
+    } else {
+        // Its load fails and says why; no section is made for such a text.
+        emit Trouble(QStringLiteral("「") + pageName +
+                         QStringLiteral("」は読み込めないアドレスのため読み込みませんでした"),
+                     pageAddress);
+    }
     const QString referer = settings_.ReadIni(pageAddress, "REF", "");
     currentReferer_ = referer.isEmpty() ? pageAddress : referer;
     currentAgent_ = settings_.ReadIni("CONF", "AGENT", "ie");
@@ -115,9 +123,12 @@ void PageScan::PageLoaded(bool completed) {
     const StepScope step(*this);
     loader1_.SetDone(false);
     if (!completed) {
-        EndScan(false);  // a load past its bound lists nothing
+        current_->failure = QStringLiteral("時間切れです");
+        EndScan();  // a load past its bound lists nothing
         return;
     }
+    // A page of another status than 2xx is read all the same.
+    current_->failure = loader1_.Browser().LoadFailure();
     // Nothing reads the page from the browser after this: its texts can go
     // as soon as the extraction is done with them.
     ExtractLinks(loader1_.Browser().TakeDocument(), current_->pageAddress, current_->pageName);
@@ -125,7 +136,7 @@ void PageScan::PageLoaded(bool completed) {
 
 // Called once the links are extracted: filters the candidates into the queue,
 // ends the scan and starts the next waiting one.
-void PageScan::EndScan(bool loaded) {
+void PageScan::EndScan() {
     if (listView1_.Count() > 0) {
         for (int row = listView1_.Count(); row >= 1; --row) {
             if (LooksLikePage(listView1_.Text(row))) {
@@ -148,7 +159,7 @@ void PageScan::EndScan(bool loaded) {
     }
     scanBusy_ = false;
     const std::shared_ptr<Request> ended = std::exchange(current_, nullptr);
-    emit Scanned(ended->pageName, loaded);
+    emit Scanned(ended->pageName, ended->failure.isEmpty(), ended->failure);
     ended->ended = true;
     StartNextScan();
 }

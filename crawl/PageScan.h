@@ -65,8 +65,9 @@ class PageScan : public QObject {
 
     // Adds the first anchor of the sub-page whose inner markup equals
     // `innerHTML` and whose target is new as a candidate found in the
-    // sub-page; adds nothing when there is none.
-    void ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
+    // sub-page; adds nothing when there is none. False when no anchor of the
+    // sub-page has that markup at all.
+    bool ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                         const QString& subPageAddress, const QString& pageAddress,
                         const QString& pageName);
 
@@ -117,14 +118,19 @@ class PageScan : public QObject {
 
   signals:
     // At the end of every scan: `loaded` is false when the page could not be
-    // loaded (its load ran past the bound or ended in the error page).
-    void Scanned(const QString& pageName, bool loaded);
+    // loaded (its load ran past the bound, ended in the error page, or the
+    // server answered other than 2xx), and `failure` then says why.
+    void Scanned(const QString& pageName, bool loaded, const QString& failure);
+    // Something a scan could not do, for the activity log: what, and the
+    // address it concerns.
+    void Trouble(const QString& text, const QString& address);
 
   private:
     struct Request {
         QString pageName;
         QString pageAddress;
         bool ended = false;
+        QString failure;  // why the page was not loaded; empty when it was
     };
 
     // Where the walk of a gallery's anchors stands while a sub-page loads.
@@ -138,6 +144,8 @@ class PageScan : public QObject {
         // The anchor that led to the sub-page being loaded.
         QString innerHTML;
         QString subPageAddress;
+        // The sub-pages told in a trouble record, each once a scan.
+        QStringList told;
     };
 
     // Counts the scan's own steps on the stack while they run; the end of
@@ -161,7 +169,7 @@ class PageScan : public QObject {
     void RunWorkAfterSteps();
     void StartNextScan();
     void PageLoaded(bool completed);
-    void EndScan(bool loaded = true);
+    void EndScan();
 
     void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                       const QString& pageName);
@@ -170,6 +178,7 @@ class PageScan : public QObject {
     void ListDirectLinks(QStringList targets, const QString& pageAddress, const QString& pageName);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
+    void TellSubPageTrouble(const QString& text);
     void AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,
                       const QString& pageName);
 

@@ -18,17 +18,32 @@ QString Bracketed(const QStringList& names) {
     return text;
 }
 
+// Each page that could not be loaded, with its reason in brackets behind it.
+QString NotLoaded(const PassTally& tally) {
+    QString text;
+    for (qsizetype i = 0; i < tally.pagesNotLoaded.size(); ++i) {
+        text += Bracketed({tally.pagesNotLoaded[i]});
+        const QString reason = tally.notLoadedReasons.value(i);
+        if (!reason.isEmpty()) {
+            text += QStringLiteral("（") + reason + QStringLiteral("）");
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 PassSummary::PassSummary(crawl::PageScan& scan, crawl::RunControl& control,
                          const dispatch::Dispatcher& dispatcher, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher) {
-    connect(&scan, &crawl::PageScan::Scanned, this, [this](const QString& name, bool loaded) {
-        ++tally_.pagesScanned;
-        if (!loaded) {
-            tally_.pagesNotLoaded.append(name);
-        }
-    });
+    connect(&scan, &crawl::PageScan::Scanned, this,
+            [this](const QString& name, bool loaded, const QString& failure) {
+                ++tally_.pagesScanned;
+                if (!loaded) {
+                    tally_.pagesNotLoaded.append(name);
+                    tally_.notLoadedReasons.append(failure);
+                }
+            });
     connect(&control, &crawl::RunControl::PassEnded, this, [this] {
         if (dispatcher_.Running()) {
             return;
@@ -58,9 +73,9 @@ QString SummaryLine(const PassTally& tally, const QDateTime& at) {
     const auto count = [](qsizetype n) { return QString::number(n); };
     return at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral(" ページ:") +
            count(tally.pagesScanned) + QStringLiteral(" 読み込めず:") +
-           count(tally.pagesNotLoaded.size()) + Bracketed(tally.pagesNotLoaded) +
-           QStringLiteral(" 保存:") + count(tally.saved) + QStringLiteral(" 失敗:") +
-           count(tally.failed) + QStringLiteral(" 断念:") + count(tally.givenUp);
+           count(tally.pagesNotLoaded.size()) + NotLoaded(tally) + QStringLiteral(" 保存:") +
+           count(tally.saved) + QStringLiteral(" 失敗:") + count(tally.failed) +
+           QStringLiteral(" 断念:") + count(tally.givenUp);
 }
 
 QString SavedNotice(const PassTally& tally) {

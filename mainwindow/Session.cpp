@@ -70,12 +70,13 @@ Session::Session(const QString& appFolder, const QString& programName,
                      [this] { EnforceLogLimit(Log, Settings); });
     Scan.SetScriptPages(&ScriptPages);
     Scan.SetOnItsWay([this](const QString& address) { return Dispatcher.OnItsWay(address); });
-    // A page of the script page program that failed with it is told like a
-    // failed download.
-    QObject::connect(&ScriptPages, &platform::ScriptPages::Trouble, &Log,
-                     [this](const QString& text, const QString& address) {
-                         Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
-                     });
+    // The trouble of a scan, and of a page of the script page program that
+    // failed with it, is told like a failed download.
+    const auto logTrouble = [this](const QString& text, const QString& address) {
+        Log.Append(QStringLiteral("NG\t") + text + '\t' + address + "\r\n");
+    };
+    QObject::connect(&ScriptPages, &platform::ScriptPages::Trouble, &Log, logTrouble);
+    QObject::connect(&Scan, &crawl::PageScan::Trouble, &Log, logTrouble);
     Dispatcher.SetOwnFiles(FixedOwnFiles(*this, programName),
                            [this] { return QStringList{Settings.ReadIni("NO", "DOMAIN", "")}; });
     Dispatcher.SetOutcomeReport(

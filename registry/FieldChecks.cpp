@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "platform/browser/PageAddress.h"
+
 namespace registry {
 
 bool IsIntervalMinutes(const QString& text) {
@@ -20,6 +22,10 @@ bool IsWebAddress(const QString& text) {
     return (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
             text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) &&
            !text.contains('\r') && !text.contains('\n');
+}
+
+bool IsPageAddress(const QString& text) {
+    return IsWebAddress(text) && platform::IsPageAddress(text);
 }
 
 bool IsFitPageName(const QString& name) {

@@ -18,6 +18,10 @@ bool IsIntervalMinutes(const QString& text);
 // section cannot reach them.
 bool IsWebAddress(const QString& text);
 
+// A web address that the page loader can load, so one a page is registered
+// with: it also names a host ("http://" alone does not).
+bool IsPageAddress(const QString& text);
+
 // Whether a page may be given this name. A name of 3 characters or fewer is
 // never listed when the dialog opens, so such a page could be neither edited
 // nor deleted; a name that the settings file matches with one of its fixed

@@ -28,6 +28,8 @@ const QString kUnfitName = QStringLiteral(
     "以外の名前にしてください");
 const QString kUnfitAddress = QStringLiteral(
     "このアドレスは登録できません。http:// か https:// で始まるアドレスにしてください");
+const QString kNoAddress = QStringLiteral(
+    "アドレスのないページは登録できません。http:// か https:// で始まるアドレスを入れてください");
 const QString kUnfitInterval = QStringLiteral(
     "このサーチインターバルは登録できません。0から32767までの整数にしてください"
     "（10分にしました）");
@@ -53,6 +55,7 @@ void PageSettings::Form_Load() {
     list1_.clear();
     listIndex_ = -1;
     oldName_.clear();
+    unlisted_.clear();
     combo1_.clear();
     if (storage::FileExists(pageList_.Path())) {
         const QStringList pieces = pageList_.AccessPageList({}, {}, "GET", {}).split(kCrLf);
@@ -174,8 +177,12 @@ void PageSettings::LostFocus(Control control) {
                 view_.FocusName();
             } else {
                 const QString name = fields.txtName;
+                const bool nothingTyped = NoAddressTyped();
                 if (AcceptAddress()) {
                     Store(name, "URL", fields.txtAdd);
+                    ListOnceItHasAnAddress(name);
+                } else if (nothingTyped && name == unlisted_) {
+                    dialogs_.ShowMessage(kNoAddress);
                 }
             }
             break;
@@ -250,24 +257,42 @@ void PageSettings::SavePageFields() {
     const QString name = fields.txtName;
     if (AcceptAddress()) {
         Store(name, "URL", fields.txtAdd);
+        ListOnceItHasAnAddress(name);
     }
     Store(name, "INTERVAL", IntervalToStore());
     Store(name, kScriptKey, ScriptValue(fields.chkScript));
     StoreReferer();
 }
 
-// An empty address is a page without one yet (as "追加" leaves it). Any
-// other text that is no web address is refused: the message, and the field
-// shows the page's stored address again, or nothing when that is no web
-// address either, so the next save does not refuse it once more.
+// Only an address the page loader can load is stored. A new page may be
+// without one for now (as "追加" leaves it): it is not registered until it
+// has one, and leaving its empty address field says so. Any other text is
+// refused: the message, and the field shows the page's stored address again,
+// or nothing when that is no loadable address either, so the next save does
+// not refuse it once more.
 bool PageSettings::AcceptAddress() {
-    if (fields.txtAdd.isEmpty() || IsWebAddress(fields.txtAdd)) {
+    if (IsPageAddress(fields.txtAdd)) {
         return true;
     }
+    if (fields.txtName == unlisted_ && NoAddressTyped()) {
+        SetField(fields.txtAdd, QString());
+        return false;
+    }
     const QString stored = settings_.ReadIni(fields.txtName, "URL", "");
-    SetField(fields.txtAdd, IsWebAddress(stored) ? stored : QString());
+    SetField(fields.txtAdd, IsPageAddress(stored) ? stored : QString());
     dialogs_.ShowMessage(kUnfitAddress);
     return false;
+}
+
+bool PageSettings::NoAddressTyped() const {
+    return fields.txtAdd.isEmpty() || fields.txtAdd == QLatin1String("http://");
+}
+
+void PageSettings::ListOnceItHasAnAddress(const QString& name) {
+    if (name == unlisted_) {
+        unlisted_.clear();
+        pageList_.AccessPageList({}, {}, "NEW", name);
+    }
 }
 
 // The interval the schedule is to read: the field's text when it is a whole
@@ -334,9 +359,9 @@ void PageSettings::ShowSelected() {
 void PageSettings::NewOrRename() {
     const QString name = fields.txtName;
     if (oldName_.isEmpty() && !name.isEmpty()) {
-        if (AddPageName(name)) {
-            pageList_.AccessPageList({}, {}, "NEW", name);
-        } else {
+        const QString before = std::exchange(unlisted_, name);
+        if (!AddPageName(name)) {
+            unlisted_ = before;
             SetField(fields.txtName, QString());
         }
     } else if (name != oldName_) {
@@ -352,6 +377,9 @@ void PageSettings::NewOrRename() {
 // The name section takes the new name with its keys; the address section
 // stays, as the address did not change.
 void PageSettings::Rename(const QString& name) {
+    if (oldName_ == unlisted_) {
+        unlisted_ = name;
+    }
     settings_.RenameIniSection(oldName_, name);
     for (QString& entry : list1_) {
         if (entry == oldName_) {
@@ -431,7 +459,7 @@ void PageSettings::Import(const platform::BrowserWindow& window) {
     if (importPending_ || address.contains('\r') || address.contains('\n')) {
         return;
     }
-    if (!IsWebAddress(address)) {
+    if (!IsPageAddress(address)) {
         dialogs_.ShowMessage(kUnfitAddress);
         return;
     }
@@ -440,14 +468,16 @@ void PageSettings::Import(const platform::BrowserWindow& window) {
     }
     view_.FocusName();
     importPending_ = true;
+    const QString before = std::exchange(unlisted_, name);
     if (AddPageName(name)) {
         SetField(fields.txtAdd, address);
         SetField(fields.txtRef, QString());
         SetField(fields.txtInterval, QStringLiteral("10"));
         SetField(fields.chkScript, false);
-        SavePageFields();
-        pageList_.AccessPageList({}, {}, "NEW", name);
+        SavePageFields();  // registers it, with its address
         oldName_ = name;
+    } else {
+        unlisted_ = before;
     }
     importPending_ = false;
 }

@@ -149,6 +149,8 @@ class PageSettings {
     void SetField(bool& field, bool state);
     void Store(const QString& section, const QString& key, const QString& value);
     bool AcceptAddress();
+    bool NoAddressTyped() const;
+    void ListOnceItHasAnAddress(const QString& name);
     QString IntervalToStore();
     void StoreReferer();
     bool IsSectionOfAnotherPage(const QString& section, int position) const;
@@ -163,6 +165,9 @@ class PageSettings {
     QStringList list1_;
     int listIndex_ = -1;
     QString oldName_;
+    // A new page, shown in List1 but written to the page list only once it
+    // has an address the page loader can load.
+    QString unlisted_;
     QStringList combo1_;
     // True while an import registers its page (settings reads inside let
     // events run).

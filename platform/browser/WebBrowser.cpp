@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/browser/PageAddress.h"
 #include "platform/browser/ScriptPages.h"
 #include "platform/html/PageCharset.h"
 #include "platform/net/CurlMulti.h"
@@ -64,6 +65,32 @@ bool EngineSendsReferer(const QUrl& page, const QString& referer) {
     return sameOrigin || bareOrigin;
 }
 
+// The reason of a failed transfer; the common ones in the user's words.
+QString TransferErrorText(CURLcode result) {
+    switch (result) {
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral("接続できません");
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return QStringLiteral("ホストが見つかりません");
+        case CURLE_OPERATION_TIMEDOUT:
+            return QStringLiteral("時間切れです");
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return QStringLiteral("証明書を確かめられません");
+        default:
+            return QString::fromUtf8(curl_easy_strerror(result));
+    }
+}
+
+// "404 Not Found" of "HTTP/1.1 404 Not Found"; the code alone where the
+// answer gave no reason phrase (HTTP/2).
+QString StatusText(const QByteArray& statusLine, long code) {
+    const QList<QByteArray> parts = statusLine.trimmed().split(' ');
+    return parts.size() >= 2 && parts[1] == QByteArray::number(code)
+               ? QString::fromLatin1(parts.mid(1).join(' '))
+               : QString::number(code);
+}
+
 QString OriginOf(const QString& address) {
     return QUrl(address)
                .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
@@ -90,10 +117,17 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
     requested_ = address;
     headerText_ = headerText;
     handOver_ = false;
+    failure_.clear();
 
     const QUrl url(address);
-    if (!IsWebAddress(url) || (runScripts_ && scripts_ == nullptr)) {
-        PostFailure(generation);
+    if (!IsPageAddress(address)) {
+        PostFailure(generation, address.isEmpty()
+                                    ? QStringLiteral("アドレスがありません")
+                                    : QStringLiteral("読み込めるアドレスではありません"));
+        return;
+    }
+    if (runScripts_ && scripts_ == nullptr) {
+        PostFailure(generation, QStringLiteral("スクリプトを実行するプログラムがありません"));
         return;
     }
     if (runScripts_) {
@@ -117,6 +151,7 @@ void WebBrowser::FetchWithCurl(std::uint64_t generation) {
     headers_ = ParseHeaderText(headerText_);
     proxyUrl_ = proxy_.toUtf8();
     lengths_ = ContentLengthCheck();
+    statusLine_.clear();
 
     easy_ = NewCurlEasy();
     CURL* easy = easy_.get();
@@ -135,17 +170,23 @@ void WebBrowser::FetchWithCurl(std::uint64_t generation) {
 
     const bool started = multi_.Add(easy, [this, generation](CURLcode result) {
         QMetaObject::invokeMethod(
-            this, [this, generation, loaded = result == CURLE_OK] { Finish(generation, loaded); },
-            Qt::QueuedConnection);
+            this, [this, generation, result] { Finish(generation, result); }, Qt::QueuedConnection);
     });
     if (!started) {
-        PostFailure(generation);
+        PostFailure(generation, QStringLiteral("読み込みを始められません"));
     }
 }
 
-void WebBrowser::PostFailure(std::uint64_t generation) {
+void WebBrowser::PostFailure(std::uint64_t generation, const QString& reason) {
     QMetaObject::invokeMethod(
-        this, [this, generation] { Finish(generation, false); }, Qt::QueuedConnection);
+        this,
+        [this, generation, reason] {
+            if (generation == generation_) {
+                failure_ = reason;
+            }
+            Finish(generation, CURLE_FAILED_INIT);
+        },
+        Qt::QueuedConnection);
 }
 
 size_t WebBrowser::OnBody(char* data, size_t size, size_t count, void* self) {
@@ -161,6 +202,10 @@ size_t WebBrowser::OnBody(char* data, size_t size, size_t count, void* self) {
 size_t WebBrowser::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* browser = static_cast<WebBrowser*>(self);
     const size_t bytes = size * count;
+    const QByteArrayView line(data, qsizetype(bytes));
+    if (line.startsWith("HTTP/")) {
+        browser->statusLine_ = line.toByteArray();
+    }
     // A page whose end cannot be told is a failed load, as a download is.
     return browser->lengths_.Accept(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
 }
@@ -174,11 +219,16 @@ void WebBrowser::Stop() {
     }
 }
 
-void WebBrowser::Finish(std::uint64_t generation, bool loaded) {
+void WebBrowser::Finish(std::uint64_t generation, CURLcode result) {
     if (generation != generation_) {
         return;  // abandoned by a later navigation
     }
-    if (loaded) {
+    if (result == CURLE_OK) {
+        long code = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (code < 200 || code > 299) {
+            failure_ = StatusText(statusLine_, code);
+        }
         char* finalUrl = nullptr;
         char* contentType = nullptr;
         curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
@@ -197,6 +247,9 @@ void WebBrowser::Finish(std::uint64_t generation, bool loaded) {
         document_ = {};  // not beside the new one while that is made
         document_ = HtmlDocument::Parse(text, address);
     } else {
+        if (failure_.isEmpty()) {
+            failure_ = TransferErrorText(result);
+        }
         body_ = QByteArray();
         document_ = HtmlDocument::ErrorPage(requested_);
     }
@@ -240,6 +293,7 @@ void WebBrowser::FinishWithScripts(std::uint64_t generation, const scriptpage::A
         document_ = HtmlDocument::FromParts(answer.url.isEmpty() ? requested_ : answer.url,
                                             answer.body, anchors);
     } else {
+        failure_ = answer.error;
         document_ = HtmlDocument::ErrorPage(requested_);
     }
     emit DocumentComplete(document_.Address());

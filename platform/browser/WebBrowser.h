@@ -70,6 +70,11 @@ class WebBrowser : public QObject {
     // Hands the document shown over to the caller and shows an empty one
     // from then on, so that a large page goes once the caller is done.
     HtmlDocument TakeDocument() { return std::exchange(document_, {}); }
+    // Why the last completed navigation did not bring the page, for a user to
+    // read: the status of a server that answered other than 2xx (its
+    // document is shown all the same), the transfer's error, or the script
+    // page program's; empty when the page loaded.
+    const QString& LoadFailure() const { return failure_; }
 
   signals:
     void DocumentComplete(const QString& address);
@@ -77,12 +82,12 @@ class WebBrowser : public QObject {
   private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Finish(std::uint64_t generation, bool loaded);
+    void Finish(std::uint64_t generation, CURLcode result);
     void FetchWithCurl(std::uint64_t generation);
     void LoadWithScripts(std::uint64_t generation, const QString& address,
                          std::optional<QString> html);
     void FinishWithScripts(std::uint64_t generation, const scriptpage::Answer& answer);
-    void PostFailure(std::uint64_t generation);
+    void PostFailure(std::uint64_t generation, const QString& reason);
 
     CurlMulti& multi_;
     std::uint32_t timeoutMs_ = 0;
@@ -107,6 +112,9 @@ class WebBrowser : public QObject {
     QByteArray url_;
     QByteArray proxyUrl_;
     ContentLengthCheck lengths_;
+    // The status line of the last answer, redirects included.
+    QByteArray statusLine_;
+    QString failure_;
     QString requested_;
     QByteArray body_;
     HtmlDocument document_;

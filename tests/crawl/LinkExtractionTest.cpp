@@ -1,6 +1,9 @@
 #include "ScanFixture.h"
 
 #include <QElapsedTimer>
+#include <tuple>
+
+#include "UntrustedTlsServer.h"
 
 namespace {
 
@@ -88,32 +91,108 @@ TEST_F(ScanTest, PagesThatListNothing) {
         closed.Stop();
         return url;
     }();
-    std::vector<std::pair<QString, bool>> scanned;
+    TestHttpServer failing;
+    failing.Server().Get("/broken.html", [](const httplib::Request&, httplib::Response& reply) {
+        reply.status = 500;
+        reply.set_header("Connection", "close");  // the server stops at once
+    });
+    failing.Start();
+    const UntrustedTlsServer untrusted;
+    std::vector<std::tuple<QString, bool, QString>> scanned;
     QObject::connect(&scan, &crawl::PageScan::Scanned,
-                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
-    // Only a page that the program could not show counts as not loaded.
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    // A page counts as loaded only when the server answered it with 2xx and
+    // the program could show it; otherwise the scan says why.
     const struct {
         const char* what;
         QString address;
-        bool loaded;
+        const char* failure;  // empty: loaded
     } cases[] = {
-        {"refused connection: the browser's error page", refused, false},
-        {"a page showing the error text", Site("error-text.html"), false},
-        {"a picture: no anchors", server.Url("/image.png"), true},
-        {"a missing page", Site("missing.html"), true},
-        {"no address", "", false},
+        {"refused connection: the browser's error page", refused, "接続できません"},
+        {"a page showing the error text", Site("error-text.html"), "ページを表示できません。"},
+        {"a picture: no anchors", server.Url("/image.png"), ""},
+        {"a missing page", Site("missing.html"), "404 Not Found"},
+        {"a server error", failing.Url("/broken.html"), "500 Internal Server Error"},
+        {"a certificate no authority signed", untrusted.Url("/gallery.html"),
+         "証明書を確かめられません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scanned.clear();
         scan.ScanPage("nothing", c.address);
-        EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"nothing", c.loaded}}));
+        const QString failure = QString::fromUtf8(c.failure);
+        EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                               {"nothing", failure.isEmpty(), failure}}));
         EXPECT_EQ(scan.ListView1().Count(), 0);
         EXPECT_EQ(scan.ListView2().Count(), 0);
         EXPECT_EQ(scan.EntryList().Count(), 0);
         EXPECT_FALSE(scan.ScanBusy());
         EXPECT_EQ(settings.ReadIni(c.address, "URL", "-"), "nothing");
     }
+}
+
+// A page the loader cannot load at all is not requested, makes no section of
+// its own and is told once in a trouble record.
+TEST_F(ScanTest, APageWithoutAUsableAddressIsToldAndMakesNoSection) {
+    std::vector<std::tuple<QString, bool, QString>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    std::vector<QStringList> troubles;
+    QObject::connect(&scan, &crawl::PageScan::Trouble,
+                     [&](const QString& text, const QString& address) {
+                         troubles.push_back({text, address});
+                     });
+    const struct {
+        QString address;
+        const char* failure;
+    } cases[] = {
+        {"", "アドレスがありません"},
+        {"http://", "読み込めるアドレスではありません"},
+        {"ftp://files.example/", "読み込めるアドレスではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        scanned.clear();
+        troubles.clear();
+        const QByteArray before = folder.Read("pikomike.ini");
+        scan.ScanPage("Bare page", c.address);
+        EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                               {"Bare page", false, QString::fromUtf8(c.failure)}}));
+        EXPECT_EQ(
+            troubles,
+            (std::vector<QStringList>{
+                {QStringLiteral("「Bare page」は読み込めないアドレスのため読み込みませんでした"),
+                 c.address}}));
+        EXPECT_EQ(folder.Read("pikomike.ini"), before);
+        EXPECT_FALSE(scan.ScanBusy());
+    }
+    EXPECT_TRUE(Requests().empty());
+}
+
+// The links of a page that the server answered with an error status are
+// read as those of any page; only its outcome says it was not loaded.
+TEST_F(ScanTest, TheLinksOfAnErrorStatusPageAreStillListed) {
+    TestHttpServer gone;
+    gone.Server().Get("/gone.html", [](const httplib::Request&, httplib::Response& reply) {
+        reply.status = 410;
+        reply.set_header("Connection", "close");  // the server stops at once
+        reply.set_content(R"(<a href="/files/left.jpg">left</a>)", "text/html");
+    });
+    gone.Start();
+    std::vector<std::tuple<QString, bool, QString>> scanned;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
+    scan.ScanPage("gone", gone.Url("/gone.html"));
+    EXPECT_EQ(scanned,
+              (std::vector<std::tuple<QString, bool, QString>>{{"gone", false, "410 Gone"}}));
+    ASSERT_EQ(scan.EntryList().Count(), 1);
+    EXPECT_EQ(scan.EntryList().Text(1), gone.Url("/files/left.jpg"));
 }
 
 TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
@@ -132,9 +211,11 @@ TEST_F(ScanTest, ASubPageThatNeverAnswersIsGivenUpAfterTheTimeOut) {
 
 TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     Set("CONF", "TIMEOUT", "1");
-    std::vector<std::pair<QString, bool>> scanned;
+    std::vector<std::tuple<QString, bool, QString>> scanned;
     QObject::connect(&scan, &crawl::PageScan::Scanned,
-                     [&](const QString& name, bool loaded) { scanned.emplace_back(name, loaded); });
+                     [&](const QString& name, bool loaded, const QString& failure) {
+                         scanned.emplace_back(name, loaded, failure);
+                     });
     const QString page = server.Url("/hold/page.html");
     scan.ScanPage("hung", page);
 
@@ -147,7 +228,8 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     // The next scan runs as usual.
     scan.ScanPage("direct", Site("direct.html"));
     EXPECT_EQ(scan.EntryList().Count(), 4);
-    EXPECT_EQ(scanned, (std::vector<std::pair<QString, bool>>{{"hung", false}, {"direct", true}}));
+    EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
+                           {"hung", false, "時間切れです"}, {"direct", true, ""}}));
 }
 
 // A page on a schedule is scanned again and again; its files are candidates
@@ -164,6 +246,51 @@ TEST_F(ScanTest, ScansAgainQueueNothingStillWaitingAndAddNoOriginRows) {
         EXPECT_EQ(scan.ListView1().Count(), queued + 1);  // p4 is a candidate twice
         EXPECT_EQ(scan.EntryList().Count(), queued);
         EXPECT_EQ(RowsOf(scan.ListView2()), origins);
+    }
+}
+
+// Each sub-page of a gallery that gives no file link is told once a scan,
+// with the rule it missed; a sub-page whose file is already known, or that
+// is loaded once for every extension its thumbnail names, is not told again.
+TEST_F(ScanTest, ASubPageThatGivesNoFileLinkIsToldOnceAScan) {
+    TestHttpServer galleries;
+    auto& http = galleries.Server();
+    const auto page = [&http](const std::string& path, const std::string& html) {
+        http.Get(path, [html](const httplib::Request&, httplib::Response& reply) {
+            reply.set_header("Connection", "close");  // the server stops at once
+            reply.set_content(html, "text/html");
+        });
+    };
+    page("/healthy.html", R"(<a href="h1.jpg.htm"><img src="t/h1.jpg"></a>
+<a href="h2.jpg.htm"><img src="t/h2.gif" alt="jpg"></a>)");
+    page("/h1.jpg.htm", R"(<a href="f/h1.jpg"><img src="t/h1.jpg"></a>)");
+    page("/h2.jpg.htm", R"(<a href="f/h2.jpg"><img src="t/h2.gif" alt="jpg"></a>)");
+    page("/broken.html", R"(<a href="gone.jpg.htm"><img src="t/gone.gif" alt="jpg"></a>
+<a href="other.jpg.htm"><img src="t/other.jpg"></a>)");
+    page("/other.jpg.htm", R"(<a href="f/other.jpg"><img src="big/other.jpg"></a>)");
+    galleries.Start();
+    std::vector<QStringList> troubles;
+    QObject::connect(&scan, &crawl::PageScan::Trouble,
+                     [&](const QString& text, const QString& address) {
+                         troubles.push_back({text, address});
+                     });
+    const Rows told = {
+        {QStringLiteral("サブページを読み込めませんでした（404 Not Found）"),
+         galleries.Url("/gone.jpg.htm")},
+        {QStringLiteral(
+             R"(サブページに、サムネイルと同じ中身「<img src="t/other.jpg">」のリンクがありません)"),
+         galleries.Url("/other.jpg.htm")},
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        troubles.clear();
+        scan.ScanPage("healthy", galleries.Url("/healthy.html"));
+        // The second time round the files are known: still no record.
+        history.Remember(galleries.Url("/f/h1.jpg"));
+        history.Remember(galleries.Url("/f/h2.jpg"));
+        EXPECT_EQ(troubles, Rows{});
+        scan.ScanPage("broken", galleries.Url("/broken.html"));
+        EXPECT_EQ(troubles, told);
     }
 }
 

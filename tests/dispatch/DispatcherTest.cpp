@@ -207,14 +207,10 @@ TEST_F(DispatcherTest, AFailedRecordSaysWhyTheTransferFailed) {
         {twoLengths.Url("/lengths.jpg"),
          "応答が正しくありません（HTTP/1\\.1 200 OK: Content-Length disagrees or is no number: "
          "Content-Length: 5）"},
-        {untrusted.Started() ? untrusted.Url("/untrusted.jpg") : QString(),
+        {untrusted.Url("/untrusted.jpg"),
          "証明書を確かめられませんでした（SSL certificate problem: self[- ]signed certificate）"},
     };
     for (const auto& [address, reason] : cases) {
-        if (address.isEmpty()) {
-            ADD_FAILURE() << "the HTTPS server did not start";
-            continue;
-        }
         SCOPED_TRACE(address.toStdString());
         log.Clear();
         Run({{address, "Pics"}});

@@ -180,6 +180,38 @@ TEST(Headless, ALongPassPrintsItsProgressOncePerInterval) {
     EXPECT_FALSE(run.err.section(QStringLiteral("保存:4"), 1).contains(QStringLiteral("ページ ")));
 }
 
+// The summary names each page that brought nothing to read, with why; a
+// page stored without a loadable address is told in the log as well. A page
+// the server answered with its status is not counted as loaded.
+TEST(Headless, OnceNamesEveryPageThatWasNotLoadedWithItsReason) {
+    TestHttpServer server;
+    server.Server().Get("/news.html", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<p>no such page</p>", "text/html");
+    });
+    server.Server().Get("/quiet.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p>nothing to fetch</p>", "text/html");
+    });
+    server.Start();
+    TempFolder folder;
+    const storage::SettingsFile settings(folder.Path(), "pikomike");
+    RegisterPage(folder, "News", server.Url("/news.html"), "10");
+    RegisterPage(folder, "Quiet", server.Url("/quiet.html"), "10");
+    RegisterPage(folder, "Hand made", "http://", "10");
+    settings.WriteIni("CONF", "TIMEOUT", "10");
+
+    const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral(" ページ:3 読み込めず:2「News」（404 Not Found）「Hand made」"
+                       "（読み込めるアドレスではありません） 保存:0 失敗:0 断念:0")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "NG\t「Hand made」は読み込めないアドレスのため読み込みませんでした\thttp://\r\n")))
+        << run.out.toStdString();
+    EXPECT_FALSE(folder.Read("pikomike.ini").contains("[http://]"));
+}
+
 TEST(Headless, ExitStatusSaysWhatHappened) {
     TempFolder folder;
     ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});

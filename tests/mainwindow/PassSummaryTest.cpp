@@ -16,8 +16,9 @@ using mainwindow::PassTally;
 namespace {
 
 PassTally Tally(int scanned, QStringList notLoaded, int saved, QStringList from, int failed,
-                int givenUp) {
-    return {scanned, std::move(notLoaded), saved, std::move(from), failed, givenUp};
+                int givenUp, QStringList reasons = {}) {
+    return {scanned, std::move(notLoaded), saved, std::move(from), failed,
+            givenUp, std::move(reasons)};
 }
 
 // A session on a fresh folder with one page of two files on a local server,
@@ -61,6 +62,11 @@ TEST(PassSummary, TheLineAndTheNoticeNameEveryPageInItsOwnBrackets) {
          "2026/12/25 09:05:07 ページ:3 読み込めず:2「News, daily」「50%2 off」 保存:12 失敗:4 "
          "断念:1",
          "新しいファイルを12個保存しました\n「Pics」「50%2 off」"},
+        {Tally(2, {"News", "Pics"}, 0, {}, 0, 0, {"404 Not Found", "接続できません"}),
+         "2026/12/25 09:05:07 ページ:2 読み込めず:2「News」（404 Not "
+         "Found）「Pics」（接続できません） "
+         "保存:0 失敗:0 断念:0",
+         "新しいファイルを0個保存しました"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mainwindow::SummaryLine(c.tally, at), QString::fromUtf8(c.line));

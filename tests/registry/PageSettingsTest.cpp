@@ -52,9 +52,10 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
 
     EXPECT_EQ(d.logic.List1(), (QStringList{"Other", "Pics"}));
     EXPECT_EQ(d.logic.ListIndex(), 1);
-    EXPECT_EQ(d.folder.Read("config.txt"), "Other\r\n\r\nPics\r\n\r\n");
+    // Listed, but registered only once it has an address.
+    EXPECT_EQ(d.folder.Read("config.txt"), "Other\r\n\r\n");
     EXPECT_EQ(d.Ini("Pics", "INTERVAL"), "10");
-    EXPECT_EQ(d.Ini("Pics", "URL"), "");
+    EXPECT_EQ(d.Ini("Pics", "URL"), "(none)");
     EXPECT_EQ(d.Shown(), (QStringList{"Pics", "", "10", ""}));
     EXPECT_FALSE(d.logic.fields.chkScript);
     EXPECT_EQ(d.Ini("Pics", "SCRIPT"), "0");
@@ -66,6 +67,7 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     d.Type(Control::txtAdd, "http://pics.example/");
     d.window.MoveFocus(Control::txtInterval);
     EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/");
+    EXPECT_EQ(d.folder.Read("config.txt"), "Other\r\n\r\nPics\r\n\r\n");
 
     // The interval of a new page comes from the Default section.
     d.settings.WriteIni("Default", "Interval", "30");
@@ -74,6 +76,8 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     d.window.MoveFocus(Control::txtAdd);
     EXPECT_EQ(d.Ini("News", "INTERVAL"), "30");
     EXPECT_EQ(d.logic.fields.txtInterval, "30");
+    d.Type(Control::txtAdd, "https://news.example/");
+    d.window.MoveFocus(Control::txtRef);
     EXPECT_EQ(d.Lines(), (QStringList{"Other", "Pics", "News"}));
     EXPECT_TRUE(d.dialogs.messages.isEmpty());
 }
@@ -84,7 +88,7 @@ TEST(PageSettings, ANameTypedIntoAFreshDialogMakesNoSectionForTheInitialAddress)
     EXPECT_EQ(d.logic.fields.txtAdd, "http://");
     d.Type(Control::txtName, "Pics");
     d.window.MoveFocus(Control::txtAdd);
-    EXPECT_EQ(d.Lines(), QStringList{"Pics"});
+    EXPECT_EQ(d.logic.List1(), QStringList{"Pics"});
     EXPECT_FALSE(d.folder.Read("pikomike.ini").contains("[http://]"));
 }
 
@@ -381,17 +385,61 @@ TEST(PageSettings, AnAddressThatIsNoWebAddressIsRefusedAndTheFixedSectionsSurviv
     }
 }
 
-TEST(PageSettings, AnEmptyAddressAndWebAddressesInAnyLetterCaseAreStored) {
-    for (const QString address :
-         {"", "http://", "https://secure.example/", "HTTP://PICS.EXAMPLE/"}) {
+TEST(PageSettings, WebAddressesInAnyLetterCaseAreStoredAndNoAddressIsRefused) {
+    const struct {
+        QString address;
+        QString stored;  // what the page keeps
+        QStringList messages;
+    } cases[] = {
+        {"https://secure.example/", "https://secure.example/", {}},
+        {"HTTP://PICS.EXAMPLE/", "HTTP://PICS.EXAMPLE/", {}},
+        // A registered page keeps the address it has.
+        {"", "http://pics.example/", {kUnfitAddress}},
+        {"http://", "http://pics.example/", {kUnfitAddress}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
         Dialog d;
         d.Register("Pics", "http://pics.example/");
         d.logic.Form_Load();
+        d.Type(Control::txtAdd, c.address);
+        d.window.MoveFocus(Control::txtInterval);
+        EXPECT_EQ(d.Ini("Pics", "URL"), c.stored);
+        EXPECT_EQ(d.logic.fields.txtAdd, c.stored);
+        EXPECT_EQ(d.dialogs.messages, c.messages);
+    }
+}
+
+// A new page goes into the page list, where every scan finds it, only with
+// an address the page loader can load; leaving its address empty says so.
+TEST(PageSettings, ANewPageIsRegisteredOnlyWithALoadableAddress) {
+    const QString noAddress = QStringLiteral(
+        "アドレスのないページは登録できません。http:// か https:// "
+        "で始まるアドレスを入れてください");
+    Dialog d;
+    d.Register("Other", "http://other.example/");
+    d.logic.Form_Load();
+    for (const QString address : {"", "http://"}) {
+        SCOPED_TRACE(address.toStdString());
+        d.dialogs.messages.clear();
+        d.Press(&PageSettings::Command1_Click);
+        d.Type(Control::txtName, "News");
         d.Type(Control::txtAdd, address);
         d.window.MoveFocus(Control::txtInterval);
-        EXPECT_EQ(d.Ini("Pics", "URL"), address) << address.toStdString();
-        EXPECT_TRUE(d.dialogs.messages.isEmpty()) << address.toStdString();
+        EXPECT_EQ(d.dialogs.messages, QStringList{noAddress});
+        EXPECT_EQ(d.logic.fields.txtAdd, "");
+        d.Press(&PageSettings::Command3_Click);
+        EXPECT_EQ(d.Lines(), QStringList{"Other"});
+        EXPECT_EQ(d.Ini("News", "URL"), "(none)");
+        d.logic.Form_Load();
+        EXPECT_EQ(d.logic.List1(), QStringList{"Other"});
     }
+    d.Press(&PageSettings::Command1_Click);
+    d.Type(Control::txtName, "News");
+    d.Type(Control::txtAdd, "http://news.example/");
+    d.Press(&PageSettings::Command3_Click);
+    EXPECT_EQ(d.Lines(), (QStringList{"Other", "News"}));
+    EXPECT_EQ(d.Ini("News", "URL"), "http://news.example/");
 }
 
 TEST(PageSettings, ARefusedAddressOfANewPageLeavesTheFieldEmpty) {
@@ -405,7 +453,8 @@ TEST(PageSettings, ARefusedAddressOfANewPageLeavesTheFieldEmpty) {
     d.Press(&PageSettings::Command3_Click);
     EXPECT_EQ(d.dialogs.messages, QStringList{kUnfitAddress});
     EXPECT_EQ(d.logic.fields.txtAdd, "");
-    EXPECT_EQ(d.Ini("News", "URL"), "");
+    EXPECT_EQ(d.Ini("News", "URL"), "(none)");
+    EXPECT_TRUE(d.Lines().isEmpty());
     EXPECT_EQ(d.Ini("conf", "REF"), "(none)");
     EXPECT_EQ(d.Ini("CONF", "TIMEOUT"), "10");
 }
