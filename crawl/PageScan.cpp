@@ -1,5 +1,6 @@
 #include "crawl/PageScan.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "crawl/QueueFilters.h"
@@ -137,6 +138,7 @@ void PageScan::PageLoaded(bool completed) {
 // Called once the links are extracted: filters the candidates into the queue,
 // ends the scan and starts the next waiting one.
 void PageScan::EndScan() {
+    queuedByLastScan_ = 0;
     if (listView1_.Count() > 0) {
         for (int row = listView1_.Count(); row >= 1; --row) {
             if (LooksLikePage(listView1_.Text(row))) {
@@ -154,8 +156,10 @@ void PageScan::EndScan() {
                 fresh.Add({address, listView1_.Text(row, 2)});
             }
         }
+        const int queuedBefore = entryList_.Count();
         entryList_.AddRows(fresh, 2);
         excludedDomainFilter_.Filter(entryList_, excludedDomains_);
+        queuedByLastScan_ = std::max(0, entryList_.Count() - queuedBefore);
     }
     scanBusy_ = false;
     const std::shared_ptr<Request> ended = std::exchange(current_, nullptr);

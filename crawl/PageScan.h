@@ -83,6 +83,9 @@ class PageScan : public QObject {
     const platform::RowList& ListView1() const { return listView1_; }
     const platform::RowList& ListView2() const { return listView2_; }
     const platform::RowList& EntryList() const { return entryList_; }
+    // The rows the scan that ended last put in the download queue, past the
+    // filters.
+    int QueuedByLastScan() const { return queuedByLastScan_; }
 
     // The transfer time-out in seconds of the page scanned last, as text; the
     // dispatcher reads it through this reference.
@@ -193,6 +196,7 @@ class PageScan : public QObject {
     platform::RowList listView1_{{"URL", "Name"}};
     platform::RowList listView2_{{"", "", ""}};
     platform::RowList entryList_{{"URL", "Name"}};
+    int queuedByLastScan_ = 0;
     QString timeOutText_ = "0";
     bool scanBusy_ = false;
     QString currentReferer_;

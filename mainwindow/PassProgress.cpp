@@ -3,8 +3,6 @@
 #include "crawl/PageScan.h"
 #include "crawl/RunControl.h"
 
-#include <algorithm>
-
 namespace mainwindow {
 
 QString ProgressText(const PassCounts& counts) {
@@ -17,7 +15,7 @@ QString ProgressText(const PassCounts& counts) {
 
 PassProgress::PassProgress(crawl::PageScan& scan, crawl::RunControl& control,
                            const dispatch::Dispatcher& dispatcher, QObject* parent)
-    : QObject(parent), candidates_(scan.ListView1()), dispatcher_(dispatcher) {
+    : QObject(parent), dispatcher_(dispatcher) {
     changed_.setSingleShot(true);
     changed_.setInterval(kIntervalMs);
     connect(&changed_, &QTimer::timeout, this, &PassProgress::Changed);
@@ -26,19 +24,10 @@ PassProgress::PassProgress(crawl::PageScan& scan, crawl::RunControl& control,
         counts_.pagesDue += count;
         Touch();
     });
-    const platform::RowList& queue = scan.EntryList();
-    connect(&queue, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { Inserted(first, last); });
-    connect(&queue, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) { Removed(first, last); });
-    connect(&scan, &crawl::PageScan::Scanned, this, [this] {
+    connect(&scan, &crawl::PageScan::Scanned, this, [this, &scan] {
         StartIfEnded();
         ++counts_.pagesScanned;
-        // The scan's candidates went into the queue as its last insertion.
-        if (candidates_.Count() > 0) {
-            counts_.filesQueued += insertedCount_;
-        }
-        insertedCount_ = 0;
+        counts_.filesQueued += scan.QueuedByLastScan();
         Touch();
     });
     connect(&control, &crawl::RunControl::PassEnded, this, [this] {
@@ -72,23 +61,6 @@ void PassProgress::Touch() {
     if (!changed_.isActive()) {
         changed_.start();
     }
-}
-
-void PassProgress::Inserted(int first, int last) {
-    insertedFirst_ = first;
-    insertedCount_ = last - first + 1;
-}
-
-void PassProgress::Removed(int first, int last) {
-    if (insertedCount_ == 0) {
-        return;
-    }
-    const int end = insertedFirst_ + insertedCount_;  // past the inserted rows
-    const int removedEnd = last + 1;
-    const int overlap = std::max(0, std::min(end, removedEnd) - std::max(insertedFirst_, first));
-    const int before = std::max(0, std::min(removedEnd, insertedFirst_) - first);
-    insertedCount_ -= overlap;
-    insertedFirst_ -= before;
 }
 
 }  // namespace mainwindow

@@ -54,18 +54,9 @@ class PassProgress : public QObject {
   private:
     void StartIfEnded();
     void Touch();
-    // Follows the rows the last insertion into the queue put there through
-    // the removals after it; a scan's rows are the last insertion before it
-    // tells it is done, and its filters may remove some of them.
-    void Inserted(int first, int last);
-    void Removed(int first, int last);
-
-    const platform::RowList& candidates_;
     const dispatch::Dispatcher& dispatcher_;
     PassCounts counts_;
     bool running_ = false;
-    int insertedFirst_ = 0;  // 0-based position in the queue
-    int insertedCount_ = 0;
     QTimer changed_;
 };
 
