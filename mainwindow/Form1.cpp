@@ -125,11 +125,13 @@ void Form1::BuildControls() {
     tryList_->setObjectName("TryList");
     tryList_->setGeometry(TwipsToPixels(QRect(5400, 3120, 2775, 1455)));
 
-    // Shown with its columns; nothing ever fills it.
+    // Shown with its columns; nothing ever fills it. It lies where the log
+    // is, beneath it, so the log's records are never hidden.
     listView3_ = NewListView(
         client, new platform::RowList({QStringLiteral("URL"), QStringLiteral("残り")}, this));
     listView3_->setObjectName("ListView3");
     listView3_->setGeometry(TwipsToPixels(QRect(5400, 2160, 735, 495)));
+    listView3_->stackUnder(richTextBox1_);
 }
 
 void Form1::BuildStatusBar() {

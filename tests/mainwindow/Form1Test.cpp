@@ -112,6 +112,22 @@ TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(listView3Rows->rowCount(), 0);
 }
 
+// The small list lies where the log is but beneath it: the log's records
+// show all across the box, also where the list stands.
+TEST(Form1, TheLogIsNeverCoveredByTheSmallList) {
+    Window window;
+    Form1& form = window.form;
+    form.show();
+    QWidget* client = form.centralWidget();
+    const QRect listView3 = form.ListView3()->geometry();
+    for (const QPoint point : {listView3.center(), listView3.topLeft(), listView3.bottomRight()}) {
+        EXPECT_EQ(client->childAt(point), form.RichTextBox1()->viewport())
+            << point.x() << "," << point.y();
+    }
+    const QObjectList stacking = client->children();
+    EXPECT_LT(stacking.indexOf(form.ListView3()), stacking.indexOf(form.RichTextBox1()));
+}
+
 TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
     Window window;
     Form1& form = window.form;
