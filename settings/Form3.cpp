@@ -126,7 +126,10 @@ void Form3::TakeFields() {
 
 void Form3::Command1_Click() {
     TakeFields();
-    logic_.Command1_Click();
+    if (!logic_.Command1_Click()) {
+        return;  // refused: the dialog stays open with what was typed
+    }
+    ShowText(txtPort_, logic_.fields.txtPort);
     ShowText(text1_, logic_.fields.Text1);
     close();
 }
