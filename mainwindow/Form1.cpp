@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "forms/FormControls.h"
+#include "forms/ScreenPlacement.h"
 #include "mainwindow/HelpPage.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/Session.h"
@@ -72,6 +73,7 @@ Form1::Form1(Session& session, platform::UserDialogs& dialogs, QWidget* parent)
     // The client area excludes the menu bar, as the layout's twips assume.
     resize(TwipsToPixels(kClientWidthTwips),
            menuBar()->sizeHint().height() + TwipsToPixels(kClientHeightTwips));
+    forms::KeepInsideScreen(*this);
 }
 
 QString Form1::Caption() {
