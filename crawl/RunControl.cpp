@@ -52,10 +52,10 @@ void RunControl::Command2_Click() {
         return;
     }
     // A time-out that is missing, 0 or not a number ("nan" and "inf" included)
-    // is stored as "10"; the press does nothing else.
+    // is stored as "10", and the press goes on. Only when it cannot be stored
+    // (the failed write has said so) does the press end here.
     const double timeOut = settings_.ReadIni("CONF", "TIMEOUT", "0").trimmed().toDouble();
-    if (!std::isfinite(timeOut) || timeOut == 0) {
-        settings_.WriteIni("CONF", "TIMEOUT", "10");
+    if ((!std::isfinite(timeOut) || timeOut == 0) && !settings_.WriteIni("CONF", "TIMEOUT", "10")) {
         return;
     }
     if (caption_ == QStringLiteral("開始")) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "forms/FormControls.h"
+#include "forms/ScreenPlacement.h"
 #include "mainwindow/HelpPage.h"
 #include "mainwindow/LogView.h"
 #include "mainwindow/Session.h"
@@ -72,6 +73,7 @@ Form1::Form1(Session& session, platform::UserDialogs& dialogs, QWidget* parent)
     // The client area excludes the menu bar, as the layout's twips assume.
     resize(TwipsToPixels(kClientWidthTwips),
            menuBar()->sizeHint().height() + TwipsToPixels(kClientHeightTwips));
+    forms::KeepInsideScreen(*this);
 }
 
 QString Form1::Caption() {
@@ -125,11 +127,13 @@ void Form1::BuildControls() {
     tryList_->setObjectName("TryList");
     tryList_->setGeometry(TwipsToPixels(QRect(5400, 3120, 2775, 1455)));
 
-    // Shown with its columns; nothing ever fills it.
+    // Shown with its columns; nothing ever fills it. It lies where the log
+    // is, beneath it, so the log's records are never hidden.
     listView3_ = NewListView(
         client, new platform::RowList({QStringLiteral("URL"), QStringLiteral("残り")}, this));
     listView3_->setObjectName("ListView3");
     listView3_->setGeometry(TwipsToPixels(QRect(5400, 2160, 735, 495)));
+    listView3_->stackUnder(richTextBox1_);
 }
 
 void Form1::BuildStatusBar() {

@@ -169,10 +169,6 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
     }
     session.RunControl.Command2_Click();
     if (!session.RunControl.Running() && !platform::ShuttingDown()) {
-        // The first press only stored the default time-out.
-        session.RunControl.Command2_Click();
-    }
-    if (!session.RunControl.Running() && !platform::ShuttingDown()) {
         return 1;
     }
     // A signal during the first pass ended it before the loop could run.

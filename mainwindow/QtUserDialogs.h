@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/core/UserDialogs.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace mainwindow {
@@ -10,6 +13,9 @@ namespace mainwindow {
 class QtUserDialogs : public platform::UserDialogs {
   public:
     void SetParent(QWidget* parent) { parent_ = parent; }
+    // The box ShowMessage shows: titled "ぴこみけ", and wide enough for the
+    // title to show whole beside the window manager's icon and buttons.
+    static std::unique_ptr<QMessageBox> NewMessageBox(const QString& text, QWidget* parent);
     void ShowMessage(const QString& text) override;
     std::optional<QString> ChooseFileToOpen() override;
 

@@ -3,19 +3,12 @@
 #include <QRegularExpression>
 
 #include "platform/browser/PageAddress.h"
+#include "platform/core/WholeNumberText.h"
 
 namespace registry {
 
 bool IsIntervalMinutes(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral(R"(\A[ \t]*[+-]?[0-9]+[ \t]*\z)"));
-    if (!whole.match(text).hasMatch()) {
-        return false;
-    }
-    // Leading zeros are read past; a digit string beyond any number is no
-    // interval either.
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok && value >= 0 && value <= 32767;
+    return platform::WholeNumberIn(text, 0, 32767).has_value();
 }
 
 bool IsWebAddress(const QString& text) {

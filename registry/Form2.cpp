@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "forms/FormControls.h"
+#include "forms/ScreenPlacement.h"
 #include "platform/core/Twips.h"
 
 namespace registry {
@@ -71,6 +72,7 @@ Form2::Form2(const storage::SettingsFile& settings, const storage::PageList& pag
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    forms::KeepInsideScreen(*this);
     BuildControls();
     Connect();
     Refresh();

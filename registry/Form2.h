@@ -37,8 +37,9 @@ class Form2 : public QDialog, private PageSettingsView {
 
     void setVisible(bool visible) override;
 
-    // Imports the open browser window that shows exactly `address`; nothing
-    // happens when none does. Show the dialog first.
+    // Imports the open browser window that shows exactly `address`; when
+    // none does, starts a new page with that address and the focus in the
+    // name field. Show the dialog first.
     void GetURLFromOut(const QString& address);
 
     // Controls by their form names.

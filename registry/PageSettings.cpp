@@ -234,9 +234,18 @@ void PageSettings::Combo1_Click(int index) {
 }
 
 void PageSettings::GetURLFromOut(const QString& address) {
-    ImportFirst([&address](const platform::BrowserWindow& window) {
+    const bool shown = ImportFirst([&address](const platform::BrowserWindow& window) {
         return window.LocationURL == address;
     });
+    if (shown || importPending_) {
+        return;
+    }
+    // No open window shows it: a new page with that address, as "追加"
+    // starts one, waiting for its name. The emptied name field makes the
+    // name typed there a new page, also where it had the focus already.
+    Command1_Click();
+    oldName_.clear();
+    SetField(fields.txtAdd, address);
 }
 
 bool PageSettings::AddPageName(const QString& name) {
@@ -431,15 +440,16 @@ void PageSettings::Store(const QString& section, const QString& key, const QStri
     }
 }
 
-void PageSettings::ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches) {
+bool PageSettings::ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches) {
     if (const auto windows = browserWindows_()) {
         for (const platform::BrowserWindow& window : *windows) {
             if (matches(window)) {
                 Import(window);
-                return;
+                return true;
             }
         }
     }
+    return false;
 }
 
 // The name is checked before anything moves, so a refused import changes

@@ -115,8 +115,11 @@ class PageSettings {
     // open window whose address begins with "http" (in lower case) and whose
     // title is that entry.
     void Combo1_Click(int index);
-    // Imports the first open window that shows exactly `address`. The caller
-    // shows the dialog first.
+    // Imports the first open window that shows exactly `address`. When none
+    // does, starts a new page as "追加" does, with `address` in txtAdd and the
+    // focus in the empty txtName: the name typed there registers the page
+    // with that address when the field is left. The caller shows the dialog
+    // first.
     void GetURLFromOut(const QString& address);
 
     // Registers `name` in the list (not yet in the page list file), shows
@@ -154,7 +157,8 @@ class PageSettings {
     QString IntervalToStore();
     void StoreReferer();
     bool IsSectionOfAnotherPage(const QString& section, int position) const;
-    void ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches);
+    // Whether a window matched (its import may still have been refused).
+    bool ImportFirst(const std::function<bool(const platform::BrowserWindow&)>& matches);
     void Import(const platform::BrowserWindow& window);
 
     const storage::SettingsFile& settings_;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "forms/FormControls.h"
+#include "forms/ScreenPlacement.h"
 #include "platform/core/Twips.h"
 
 namespace settings {
@@ -37,6 +38,7 @@ Form3::Form3(const storage::SettingsFile& settings, platform::UserDialogs& dialo
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    forms::KeepInsideScreen(*this);
     BuildControls();
     ShowFields();
     connect(command1_, &QPushButton::clicked, this, &Form3::Command1_Click);
@@ -126,7 +128,10 @@ void Form3::TakeFields() {
 
 void Form3::Command1_Click() {
     TakeFields();
-    logic_.Command1_Click();
+    if (!logic_.Command1_Click()) {
+        return;  // refused: the dialog stays open with what was typed
+    }
+    ShowText(txtPort_, logic_.fields.txtPort);
     ShowText(text1_, logic_.fields.Text1);
     close();
 }

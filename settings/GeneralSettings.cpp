@@ -4,6 +4,7 @@
 
 #include "platform/core/LocaleText.h"
 #include "platform/core/UserDialogs.h"
+#include "platform/core/WholeNumberText.h"
 #include "settings/DownloadOptions.h"
 #include "settings/WholeNumber.h"
 #include "storage/DefaultExtensions.h"
@@ -12,6 +13,16 @@
 #include "storage/TextLines.h"
 
 namespace settings {
+
+namespace {
+
+const QString kUnfitTimeOut = QStringLiteral(
+    "このタイムアウトは保存できません。0から32767までの整数（秒）にしてください"
+    "（何も保存していません）");
+const QString kUnfitPort = QStringLiteral(
+    "このポートは保存できません。1から65535までの整数にしてください（何も保存していません）");
+
+}  // namespace
 
 GeneralSettings::GeneralSettings(const storage::SettingsFile& settings,
                                  platform::UserDialogs& dialogs, QStringList& excludedDomains)
@@ -30,7 +41,24 @@ void GeneralSettings::Load() {
     fields.chkNotify = NotifyOfDownloads(settings_);
 }
 
-void GeneralSettings::Command1_Click() {
+// The time-out is read as 16-bit seconds (0 and an empty field give the
+// default); the port goes into the proxy's address as it is stored, so it is
+// stored as its number.
+bool GeneralSettings::Command1_Click() {
+    if (!fields.txtTout.trimmed().isEmpty() && !platform::WholeNumberIn(fields.txtTout, 0, 32767)) {
+        dialogs_.ShowMessage(kUnfitTimeOut);
+        return false;
+    }
+    if (!fields.txtPort.trimmed().isEmpty()) {
+        const std::optional<qlonglong> port = platform::WholeNumberIn(fields.txtPort, 1, 65535);
+        if (!port) {
+            dialogs_.ShowMessage(kUnfitPort);
+            return false;
+        }
+        fields.txtPort = QString::number(*port);
+    } else {
+        fields.txtPort.clear();
+    }
     settings_.WriteIni("CONF", "TIMEOUT", fields.txtTout);
     settings_.WriteIni("CONF", "PROXY", fields.txtPro);
     settings_.WriteIni("CONF", "PROXYPORT", fields.txtPort);
@@ -48,6 +76,7 @@ void GeneralSettings::Command1_Click() {
     if (fields.chkNotify != NotifyOfDownloads(settings_)) {
         settings_.WriteIni("CONF", "NOTIFY", onOff(fields.chkNotify));
     }
+    return true;
 }
 
 void GeneralSettings::Command2_Click() {

@@ -41,9 +41,12 @@ class GeneralSettings {
     // "ＯＫ": stores every field but Text2. A Text1 that holds no 16-bit whole
     // number becomes "16" and 16 is stored. A check box is stored as "1" or
     // "0" when the file does not already mean what it shows, so that a dialog
-    // left as it was leaves a missing NOTIFY following REMEMBER. The window
-    // closes afterwards.
-    void Command1_Click();
+    // left as it was leaves a missing NOTIFY following REMEMBER. The time-out
+    // must be empty or a whole number from 0 to 32767, the port empty or one
+    // from 1 to 65535 (stored as its digits alone); any other text is refused
+    // with a message and nothing is stored. True when the fields were stored,
+    // and the window then closes.
+    bool Command1_Click();
 
     // "...": the user picks the excluded-domain list file; its lines replace
     // ExcludedDomains, and Text2 and the settings file get its path at once.

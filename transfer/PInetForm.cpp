@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "forms/ScreenPlacement.h"
 #include "platform/core/Twips.h"
 #include "transfer/TransferEngine.h"
 
@@ -55,8 +56,9 @@ QFont StatusFont() {
 
 PInetForm::PInetForm(const TransferEngine& engine, QWidget* parent)
     : QWidget(parent), rows_(engine.Rows()) {
-    setWindowTitle(QStringLiteral(" しんこうじょうきょう"));
+    setWindowTitle(QStringLiteral("しんこうじょうきょう"));
     resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    forms::KeepInsideScreen(*this);
     const QFont font = StatusFont();
     for (int row = 1; row <= StatusRows::kRowCount; ++row) {
         for (int column = 0; column < kColumnCount; ++column) {

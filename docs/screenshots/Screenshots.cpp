@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -86,11 +87,11 @@ bool TrayMenuAndStartBox(const QString& folder) {
     if (!Save(menu, folder, "tray-menu.png")) {
         return false;
     }
-    QMessageBox startBox(QMessageBox::Information, QCoreApplication::applicationName(),
-                         QStringLiteral("Gallery\r\nDaily photos\r\n"));
-    startBox.show();
+    const std::unique_ptr<QMessageBox> startBox = mainwindow::QtUserDialogs::NewMessageBox(
+        QStringLiteral("Gallery\r\nDaily photos\r\n"), nullptr);
+    startBox->show();
     QCoreApplication::processEvents();
-    return Save(startBox, folder, "start-box.png");
+    return Save(*startBox, folder, "start-box.png");
 }
 
 // Slots 1 to 4 of `engine`: timed out, done and held, failed, and in use.
@@ -165,7 +166,6 @@ bool StatusWindow(const QString& folder) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("pikomike");  // the title of the program's message boxes
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
         return 2;

@@ -38,7 +38,11 @@ TEST_F(RunControlTest, WithoutAPageListThePressAsksForAPage) {
     EXPECT_FALSE(control.Running());
 }
 
-TEST_F(RunControlTest, APressWithoutATimeOutOnlyStoresTen) {
+// A fresh folder has no time-out yet: the first press stores the default and
+// starts at once, as every later press does.
+TEST_F(RunControlTest, APressWithoutATimeOutStoresTenAndStarts) {
+    Register("Pics", "direct.html", "2");
+    int presses = 0;
     for (const QString& stored : {QString(), QStringLiteral("0"), QStringLiteral("abc"),
                                   QStringLiteral("nan"), QStringLiteral("inf")}) {
         if (stored.isEmpty()) {
@@ -46,13 +50,16 @@ TEST_F(RunControlTest, APressWithoutATimeOutOnlyStoresTen) {
         } else {
             Set("CONF", "TIMEOUT", stored);
         }
-        Register("Pics", "direct.html", "2");
+        dialogs.messages.clear();
         control.Command2_Click();
+        ++presses;
         EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10") << stored.toStdString();
-        EXPECT_EQ(control.Command2Caption(), "開始");
+        EXPECT_EQ(control.Command2Caption(), "停止") << stored.toStdString();
+        EXPECT_TRUE(control.Running());
+        EXPECT_EQ(dialogs.messages, QStringList{"Pics\r\n"});  // the start box
+        EXPECT_EQ(Count("/site/direct.html"), presses);
+        control.Command2_Click();  // stops
         EXPECT_FALSE(control.Running());
-        EXPECT_TRUE(Requests().empty());
-        EXPECT_TRUE(dialogs.messages.isEmpty());
     }
 }
 

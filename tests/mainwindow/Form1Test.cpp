@@ -34,6 +34,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 
 #include "mainwindow/LogLimit.h"
 #include "mainwindow/LogView.h"
@@ -113,6 +114,22 @@ TEST(Form1, ButtonsAndControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(listView3Rows->headerData(0, Qt::Horizontal).toString(), "URL");
     EXPECT_EQ(listView3Rows->headerData(1, Qt::Horizontal).toString(), "残り");
     EXPECT_EQ(listView3Rows->rowCount(), 0);
+}
+
+// The small list lies where the log is but beneath it: the log's records
+// show all across the box, also where the list stands.
+TEST(Form1, TheLogIsNeverCoveredByTheSmallList) {
+    Window window;
+    Form1& form = window.form;
+    form.show();
+    QWidget* client = form.centralWidget();
+    const QRect listView3 = form.ListView3()->geometry();
+    for (const QPoint point : {listView3.center(), listView3.topLeft(), listView3.bottomRight()}) {
+        EXPECT_EQ(client->childAt(point), form.RichTextBox1()->viewport())
+            << point.x() << "," << point.y();
+    }
+    const QObjectList stacking = client->children();
+    EXPECT_LT(stacking.indexOf(form.ListView3()), stacking.indexOf(form.RichTextBox1()));
 }
 
 TEST(Form1, TrayMenuIsBuiltButHiddenFromTheMenuBar) {
@@ -327,6 +344,50 @@ TEST(Form1, ADroppedAddressOpensThePageSettingsAndImportsTheWindowShowingIt) {
     EXPECT_EQ(window.session.Settings.ReadIni("Gallery of the day", "URL", ""),
               "http://gallery.example/index.html");
     EXPECT_EQ(window.form.PageSettingsDialog()->txtName()->text(), "Gallery of the day");
+}
+
+// With no browser window open, the dropped address waits in the page
+// settings for a name: typed, and one press of 追加 registers the page.
+TEST(Form1, ADroppedAddressThatNoWindowShowsOpensThePageSettingsReadyForItsName) {
+    const BrowserHome home;  // no browser profile: no open windows
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.Path().toLocal8Bit());
+    Window window;
+    window.form.show();
+    const QString address = QStringLiteral("http://gallery.example/today.html");
+    for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "uri-list" : "text");
+        QMimeData data;
+        if (asLink) {
+            data.setUrls({QUrl(address + "?2")});
+        } else {
+            data.setText(address);
+        }
+        QWidget* target = window.form.RichTextBox1()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QCoreApplication::processEvents();
+
+        Form2* dialog = window.form.PageSettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->txtAdd()->text(), asLink ? address + "?2" : address);
+        EXPECT_EQ(dialog->txtName()->text(), "");
+        EXPECT_EQ(dialog->focusWidget(), dialog->txtName());
+        EXPECT_TRUE(window.dialogs.messages.isEmpty());
+    }
+
+    Form2* dialog = window.form.PageSettingsDialog();
+    dialog->activateWindow();
+    QTest::keyClicks(dialog->txtName(), QStringLiteral("Gallery today"));
+    QTest::mouseClick(dialog->Command1(), Qt::LeftButton);
+    qputenv("HOME", realHome);
+    EXPECT_EQ(window.folder.Read("config.txt"), QByteArray("Gallery today\r\n\r\n"));
+    EXPECT_EQ(window.session.Settings.ReadIni("Gallery today", "URL", ""), address + "?2");
+    EXPECT_TRUE(window.dialogs.messages.isEmpty());
 }
 
 TEST(Form1, StartButtonRunsTheScheduleAndShowsItsCaptionAndPanels) {

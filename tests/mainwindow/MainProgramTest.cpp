@@ -40,7 +40,7 @@ TEST(MainProgram, StartUpLeavesTheWindowTheNoticeAndTheSavedSettingsInPlace) {
     EXPECT_EQ(window.StatusPanel(1)->text(), "現在の最新版:2.0.1");
     EXPECT_FALSE(window.mnuTray()->menuAction()->isVisible());
     EXPECT_FALSE(window.StatusWindow().isVisible());
-    EXPECT_EQ(window.StatusWindow().windowTitle(), " しんこうじょうきょう");
+    EXPECT_EQ(window.StatusWindow().windowTitle(), "しんこうじょうきょう");
     mainwindow::Session& session = program.SessionOf();
     EXPECT_EQ(session.Dispatcher.SavePathTemplate, "%App%\\%Month%_%Day%");
     EXPECT_EQ(session.Scan.ExcludedDomains(),

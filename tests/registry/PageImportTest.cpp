@@ -161,15 +161,42 @@ TEST(PageImport, ImportsNothingWithoutAnExactlyMatchingFitWindow) {
         }
         EXPECT_EQ(d.dialogs.messages, c.messages) << c.why;
         EXPECT_EQ(d.logic.List1(), QStringList{"Pics"}) << c.why;
-        EXPECT_EQ(d.Files(), before) << c.why;
+        EXPECT_EQ(d.Lines(), QStringList{"Pics"}) << c.why;
+        if (d.logic.fields.txtAdd == c.dropped) {
+            // No window shows that address: a new page waits for its name,
+            // the page shown before keeping what was typed into it.
+            EXPECT_EQ(d.Shown(), (QStringList{"", c.dropped, "", ""})) << c.why;
+            EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/") << c.why;
+        } else {
+            EXPECT_EQ(d.Files(), before) << c.why;
+        }
     }
 }
 
-TEST(PageImport, WithoutAnyBrowserProfileADroppedAddressDoesNothing) {
-    ImportDialog d;
-    const QByteArray before = d.Files();
-    d.logic.GetURLFromOut(kNewsAddress);
-    d.logic.Combo1_Click(0);
-    EXPECT_EQ(d.Files(), before);
-    EXPECT_TRUE(d.dialogs.messages.isEmpty());
+// With no open window showing it, a dropped address starts a new page with
+// that address, its name to be typed; leaving the name field registers it.
+// That holds also where the name field had the focus on the page shown.
+TEST(PageImport, ADroppedAddressThatNoWindowShowsStartsANewPageWithIt) {
+    for (const bool nameFocused : {false, true}) {
+        SCOPED_TRACE(nameFocused ? "name field focused" : "address field focused");
+        ImportDialog d;
+        if (nameFocused) {
+            d.window.MoveFocus(Control::txtName);
+        }
+        d.logic.GetURLFromOut(kNewsAddress);
+        d.logic.Combo1_Click(0);
+        EXPECT_TRUE(d.dialogs.messages.isEmpty());
+        EXPECT_EQ(d.Shown(), (QStringList{"", kNewsAddress, "", ""}));
+        EXPECT_EQ(d.window.focus, Control::txtName);
+        EXPECT_EQ(d.Lines(), QStringList{"Pics"});
+
+        d.Type(Control::txtName, "Daily news");
+        d.Press(&registry::PageSettings::Command1_Click);
+        EXPECT_EQ(d.Lines(), (QStringList{"Pics", "Daily news"}));
+        EXPECT_EQ(d.logic.List1(), (QStringList{"Pics", "Daily news"}));
+        EXPECT_EQ(d.Ini("Daily news", "URL"), kNewsAddress);
+        EXPECT_EQ(d.Ini("Daily news", "INTERVAL"), "30");             // the Default Interval
+        EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/");  // kept as typed
+        EXPECT_TRUE(d.dialogs.messages.isEmpty());
+    }
 }

@@ -181,6 +181,26 @@ TEST_F(Form3Test, EveryOpeningReadsTheFieldsAndOkStoresThemAndCloses) {
     EXPECT_EQ(settings.ReadIni("CONNECTION", "NUM", ""), "9");
 }
 
+// A refused time-out keeps the dialog open with what was typed; once the
+// field holds a number, the same button stores and closes.
+TEST_F(Form3Test, OkWithATimeOutThatIsNoNumberSaysSoAndKeepsTheDialogOpen) {
+    form.show();
+    Retype(form.txtTout(), "abc");
+    Retype(form.txtPort(), "8080");
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.front().startsWith("このタイムアウトは保存できません。"));
+    EXPECT_EQ(form.txtTout()->text(), "abc");
+    EXPECT_FALSE(folder.Exists("pikomike.ini"));
+
+    Retype(form.txtTout(), "30");
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "30");
+    EXPECT_EQ(settings.ReadIni("CONF", "PROXYPORT", ""), "8080");
+}
+
 TEST_F(Form3Test, CloseBoxStoresNothingButAChosenDomainFileStaysStored) {
     folder.Write("ng.txt", "a.example\r\nb.example\r\n");
     form.show();

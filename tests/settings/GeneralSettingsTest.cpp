@@ -64,6 +64,70 @@ TEST_F(GeneralSettingsTest, OkStoresSixFieldsInOrderAndNeverTheDomainPath) {
     EXPECT_EQ(excludedDomains, QStringList{"builtin.example"});
 }
 
+// The time-out takes what the scan reads as seconds, 0 and an empty field
+// meaning the default; the port what a proxy's address can hold. Anything
+// else is refused with its message, and then nothing of the press is stored.
+TEST_F(GeneralSettingsTest, OkRefusesATimeOutOrPortThatIsNoWholeNumberAndStoresNothing) {
+    const QString unfitTimeOut = QStringLiteral(
+        "このタイムアウトは保存できません。0から32767までの整数（秒）にしてください"
+        "（何も保存していません）");
+    const QString unfitPort = QStringLiteral(
+        "このポートは保存できません。1から65535までの整数にしてください（何も保存していません）");
+    const struct {
+        const char* timeOut;
+        const char* port;
+        const char* storedTimeOut;  // nullptr: the press is refused
+        const char* storedPort;
+        const QString* message;
+    } cases[] = {
+        {"10", "", "10", "", nullptr},
+        {"", "", "", "", nullptr},
+        {" 25 ", "80", "25", "80", nullptr},  // a value is read without its blanks
+        {"0", "65535", "0", "65535", nullptr},
+        {"32767", " 8080 ", "32767", "8080", nullptr},
+        {"+5", "0080", "+5", "80", nullptr},
+        {"   ", "1", "", "1", nullptr},
+        {"abc", "80", nullptr, nullptr, &unfitTimeOut},
+        {"1.5", "", nullptr, nullptr, &unfitTimeOut},
+        {"-1", "", nullptr, nullptr, &unfitTimeOut},
+        {"32768", "", nullptr, nullptr, &unfitTimeOut},
+        {"1e3", "", nullptr, nullptr, &unfitTimeOut},
+        {"10秒", "", nullptr, nullptr, &unfitTimeOut},
+        {"10", "abc", nullptr, nullptr, &unfitPort},
+        {"10", "0", nullptr, nullptr, &unfitPort},
+        {"10", "65536", nullptr, nullptr, &unfitPort},
+        {"10", "80.5", nullptr, nullptr, &unfitPort},
+        {"10", "-80", nullptr, nullptr, &unfitPort},
+        {"abc", "abc", nullptr, nullptr, &unfitTimeOut},  // one message, for the first field
+    };
+    const QByteArray before =
+        platform::ToLocal("[CONF]\r\nTIMEOUT=7\r\nPROXY=old.example\r\nPROXYPORT=3128\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.timeOut) + " / " + c.port);
+        folder.Write("pikomike.ini", before);
+        dialogs.messages.clear();
+        logic.Load();
+        logic.fields.txtTout = QString::fromUtf8(c.timeOut);
+        logic.fields.txtPro = "proxy.example";
+        logic.fields.txtPort = QString::fromUtf8(c.port);
+        logic.fields.Text1 = "abc";
+        const bool stored = logic.Command1_Click();
+        if (c.storedTimeOut) {
+            EXPECT_TRUE(stored);
+            EXPECT_TRUE(dialogs.messages.isEmpty());
+            EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", "<missing>"), c.storedTimeOut);
+            EXPECT_EQ(settings.ReadIni("CONF", "PROXYPORT", "<missing>"), c.storedPort);
+            EXPECT_EQ(logic.fields.txtPort, c.storedPort);
+            EXPECT_EQ(settings.ReadIni("CONF", "PROXY", ""), "proxy.example");
+        } else {
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(dialogs.messages, QStringList{*c.message});
+            EXPECT_EQ(Ini(), before);
+            EXPECT_EQ(logic.fields.Text1, "abc");  // not even the slot count's fallback
+        }
+    }
+}
+
 // REMEMBER is on only as "1"; NOTIFY is off only as "0" and follows REMEMBER
 // when missing.
 TEST_F(GeneralSettingsTest, TheCheckBoxesShowWhatRememberAndNotifyMean) {

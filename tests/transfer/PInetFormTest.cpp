@@ -55,7 +55,7 @@ TEST_F(PInetFormTest, ShowsTheEnginesRowsAtTheirPlacesAndRepaintsEachChangeAtOnc
     Load();
     PInetForm form(*engine);
     EXPECT_TRUE(form.isHidden());
-    EXPECT_EQ(form.windowTitle(), " しんこうじょうきょう");
+    EXPECT_EQ(form.windowTitle(), "しんこうじょうきょう");
     form.show();
 
     // Every change is on screen before the engine touches the next label.
