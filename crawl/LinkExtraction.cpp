@@ -125,7 +125,7 @@ void PageScan::WalkSubPages() {
 void PageScan::SubPageLoaded(bool completed) {
     const StepScope step(*this);
     const QString failure =
-        completed ? loader2_.Browser().LoadFailure() : QStringLiteral("時間切れです");
+        completed ? loader2_.Browser().LoadFailure() : QStringLiteral("タイムアウト");
     const bool matched =
         completed && ExtractSubPage(loader2_.Browser().Document(), walk_->innerHTML,
                                     walk_->subPageAddress, walk_->pageAddress, walk_->pageName);

@@ -124,7 +124,7 @@ void PageScan::PageLoaded(bool completed) {
     const StepScope step(*this);
     loader1_.SetDone(false);
     if (!completed) {
-        current_->failure = QStringLiteral("時間切れです");
+        current_->failure = QStringLiteral("タイムアウト");
         EndScan();  // a load past its bound lists nothing
         return;
     }

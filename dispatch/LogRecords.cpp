@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include <curl/curl.h>
+#include "platform/net/TransferFailure.h"
 
 namespace dispatch {
 
@@ -42,46 +42,6 @@ int RetryCount(const QString& setting) {
     return ok && count >= -32768 && count <= 32767 ? count : 2;
 }
 
-namespace {
-
-// What the transfer's code means to a user; the transfer's own text
-// follows. Empty for a code without a text of its own.
-QString FailureKind(int code) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return QStringLiteral("ホスト名が見つかりません");
-        case CURLE_COULDNT_CONNECT:
-            return QStringLiteral("接続できませんでした");
-        case CURLE_OPERATION_TIMEDOUT:
-            return QStringLiteral("タイムアウト");
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return QStringLiteral("証明書を確かめられませんでした");
-        case CURLE_SSL_CONNECT_ERROR:
-            return QStringLiteral("暗号化した接続を始められませんでした");
-        case CURLE_WRITE_ERROR:
-            return QStringLiteral("本文を書き込めませんでした");
-        case CURLE_FILESIZE_EXCEEDED:
-            return QStringLiteral("本文が大きすぎます");
-        case CURLE_WEIRD_SERVER_REPLY:
-            return QStringLiteral("応答が正しくありません");
-        case CURLE_PARTIAL_FILE:
-            return QStringLiteral("本文が途中で切れました");
-        case CURLE_GOT_NOTHING:
-            return QStringLiteral("応答がありませんでした");
-        case CURLE_SEND_ERROR:
-            return QStringLiteral("送信できませんでした");
-        case CURLE_RECV_ERROR:
-            return QStringLiteral("受信できませんでした");
-        case CURLE_TOO_MANY_REDIRECTS:
-            return QStringLiteral("転送先が多すぎます");
-        default:
-            return {};
-    }
-}
-
-}  // namespace
-
 QString FailureReason(const QString& errorText, int timeOutSeconds) {
     QStringView rest = QStringView(errorText);
     if (rest.startsWith(u"ERR:")) {
@@ -97,7 +57,7 @@ QString FailureReason(const QString& errorText, int timeOutSeconds) {
     // The record is one line of TAB-separated fields.
     detail.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
     detail = detail.simplified();
-    QString kind = isNumber ? FailureKind(code) : QString();
+    QString kind = isNumber ? platform::TransferFailureKind(code) : QString();
     if (kind.isEmpty()) {
         kind = QStringLiteral("転送できませんでした");
         if (isNumber) {

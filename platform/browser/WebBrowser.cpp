@@ -9,6 +9,7 @@
 #include "platform/browser/ScriptPages.h"
 #include "platform/html/PageCharset.h"
 #include "platform/net/CurlMulti.h"
+#include "platform/net/TransferFailure.h"
 
 namespace platform {
 
@@ -65,21 +66,11 @@ bool EngineSendsReferer(const QUrl& page, const QString& referer) {
     return sameOrigin || bareOrigin;
 }
 
-// The reason of a failed transfer; the common ones in the user's words.
+// The reason of a failed transfer: the common ones in the user's words,
+// the rest in libcurl's.
 QString TransferErrorText(CURLcode result) {
-    switch (result) {
-        case CURLE_COULDNT_CONNECT:
-            return QStringLiteral("接続できません");
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return QStringLiteral("ホストが見つかりません");
-        case CURLE_OPERATION_TIMEDOUT:
-            return QStringLiteral("時間切れです");
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return QStringLiteral("証明書を確かめられません");
-        default:
-            return QString::fromUtf8(curl_easy_strerror(result));
-    }
+    const QString kind = TransferFailureKind(result);
+    return kind.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : kind;
 }
 
 // "404 Not Found" of "HTTP/1.1 404 Not Found"; the code alone where the

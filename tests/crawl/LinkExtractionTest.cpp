@@ -110,13 +110,13 @@ TEST_F(ScanTest, PagesThatListNothing) {
         QString address;
         const char* failure;  // empty: loaded
     } cases[] = {
-        {"refused connection: the browser's error page", refused, "接続できません"},
+        {"refused connection: the browser's error page", refused, "接続できませんでした"},
         {"a page showing the error text", Site("error-text.html"), "ページを表示できません。"},
         {"a picture: no anchors", server.Url("/image.png"), ""},
         {"a missing page", Site("missing.html"), "404 Not Found"},
         {"a server error", failing.Url("/broken.html"), "500 Internal Server Error"},
         {"a certificate no authority signed", untrusted.Url("/gallery.html"),
-         "証明書を確かめられません"},
+         "証明書を確かめられませんでした"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,7 +229,7 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     scan.ScanPage("direct", Site("direct.html"));
     EXPECT_EQ(scan.EntryList().Count(), 4);
     EXPECT_EQ(scanned, (std::vector<std::tuple<QString, bool, QString>>{
-                           {"hung", false, "時間切れです"}, {"direct", true, ""}}));
+                           {"hung", false, "タイムアウト"}, {"direct", true, ""}}));
 }
 
 // A page on a schedule is scanned again and again; its files are candidates

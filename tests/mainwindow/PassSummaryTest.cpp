@@ -62,9 +62,9 @@ TEST(PassSummary, TheLineAndTheNoticeNameEveryPageInItsOwnBrackets) {
          "2026/12/25 09:05:07 ページ:3 読み込めず:2「News, daily」「50%2 off」 保存:12 失敗:4 "
          "断念:1",
          "新しいファイルを12個保存しました\n「Pics」「50%2 off」"},
-        {Tally(2, {"News", "Pics"}, 0, {}, 0, 0, {"404 Not Found", "接続できません"}),
+        {Tally(2, {"News", "Pics"}, 0, {}, 0, 0, {"404 Not Found", "接続できませんでした"}),
          "2026/12/25 09:05:07 ページ:2 読み込めず:2「News」（404 Not "
-         "Found）「Pics」（接続できません） "
+         "Found）「Pics」（接続できませんでした） "
          "保存:0 失敗:0 断念:0",
          "新しいファイルを0個保存しました"},
     };

@@ -243,7 +243,7 @@ TEST_F(RememberTest, AFailedFileIsNotRememberedAndIsFetchedAgain) {
     EXPECT_FALSE(QDir(folder.File("saved")).exists("cut.jpg"));
     EXPECT_EQ(SummaryLines(run.err),
               QStringList{
-                  "ページ:2 読み込めず:1「Gone, for now」（接続できません） 保存:1 失敗:3 断念:1"})
+                  "ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） 保存:1 失敗:3 断念:1"})
         << run.err.toStdString();
 
     site.Set("busy.jpg", FilesSite::Answer::Whole);
@@ -264,7 +264,7 @@ TEST_F(RememberTest, AFailedFileIsNotRememberedAndIsFetchedAgain) {
     EXPECT_EQ(site.Fetches("cut.jpg"), 3);
     EXPECT_EQ(SummaryLines(run.err),
               QStringList{
-                  "ページ:2 読み込めず:1「Gone, for now」（接続できません） 保存:0 失敗:0 断念:0"});
+                  "ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） 保存:0 失敗:0 断念:0"});
 }
 
 // A run killed while a file comes in: the file saved before is in down.txt,
