@@ -46,7 +46,9 @@ bool MainWindow(const QString& folder) {
     form.show();
     session.Log.Append("ok\tok\t00,212(ms)\thttp://gallery.example/files/a.jpg\r\n");
     session.Log.Append(
-        "NG\thttp://gallery.example/files/b.jpg\t\tRetryに追加　残り:2\r\n00,000(ms)\t"
+        "NG\thttp://gallery.example/files/b.jpg\t接続できませんでした（Failed to connect to "
+        "gallery.example port 80 after 3 ms: Couldn't connect to server）\tRetryに追加　残り:2\r\n"
+        "00,000(ms)\t"
         "http://gallery.example/files/b.jpg\r\n");
     session.Scan.EntryList().Add({"http://gallery.example/files/c.jpg", "Gallery"});
     session.Dispatcher.TryList().Add({"http://gallery.example/files/b.jpg", "2"});
