@@ -111,7 +111,8 @@ bool Dispatcher::FillFreeSlots() {
 
 bool Dispatcher::OnItsWay(const QString& address) const {
     const QString trimmed = address.trimmed();
-    return placedTitles_.contains(trimmed) || (!held_.isEmpty() && held_.trimmed() == trimmed);
+    return placedTitles_.contains(trimmed) || (!held_.isEmpty() && held_.trimmed() == trimmed) ||
+           (!reporting_.isEmpty() && reporting_ == trimmed);
 }
 
 void Dispatcher::SetOwnFiles(const QStringList& fixed, std::function<QStringList()> changing) {
@@ -129,6 +130,9 @@ void Dispatcher::HandleFinished() {
     const QString trimmed = address.trimmed();
     const QString header = engine_.TGhead;
     const QString title = TakeTitle(trimmed);
+    // Reading the settings below yields: a scan that runs meanwhile must not
+    // queue the address again before its failure is queued or its body saved.
+    reporting_ = trimmed;
     if (header.startsWith("ERR:")) {
         log_.Append(QStringLiteral("NG") + kTab + trimmed + kTab +
                     FailureReason(header, engine_.Tout));
@@ -136,6 +140,7 @@ void Dispatcher::HandleFinished() {
     } else {
         HandleSuccess(trimmed, engine_.TGref, header, title, body);
     }
+    reporting_.clear();
     log_.Append(FormatDuration(engine_.Ttime) + "(ms)" + kTab + address + kCrLf);
 }
 

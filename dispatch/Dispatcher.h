@@ -59,7 +59,8 @@ class Dispatcher {
     bool Running() const { return running_; }
 
     // Whether `address` (blanks around it aside) was taken from the queue
-    // and has not reported yet: held for a free slot or placed on one.
+    // and has not reported yet: held for a free slot, placed on one, or its
+    // finished transfer still being handled.
     bool OnItsWay(const QString& address) const;
 
     // Told of every finished transfer while it is handled, with its address
@@ -109,6 +110,8 @@ class Dispatcher {
     QString heldTitle_;
     // Page names of placed addresses, first placed first, until they report.
     QHash<QString, QStringList> placedTitles_;
+    // The address whose finished transfer is being handled; empty between.
+    QString reporting_;
     OutcomeReport report_;
     OwnFiles fixedOwnFiles_;
     std::function<QStringList()> changingOwnFiles_;

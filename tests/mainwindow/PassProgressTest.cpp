@@ -75,7 +75,8 @@ TEST_F(PassProgressTest, APassCountsItsDuePagesAndTheFilesItsScansQueued) {
 }
 
 // A tick that comes while a dispatch run goes on belongs to that run's pass:
-// its page and files are added to it.
+// its page is added to it. The files it finds are all still waiting or on
+// their way, so they are neither queued nor counted again.
 TEST_F(PassProgressTest, ATickInsideARunningDispatchAddsToItsPass) {
     bool ticked = false;
     QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [&] {
@@ -91,6 +92,6 @@ TEST_F(PassProgressTest, ATickInsideARunningDispatchAddsToItsPass) {
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].pagesDue, 2);
     EXPECT_EQ(ended[0].pagesScanned, 2);
-    EXPECT_EQ(ended[0].filesQueued, 10);
-    EXPECT_EQ(ended[0].filesSaved, 6);
+    EXPECT_EQ(ended[0].filesQueued, 5);
+    EXPECT_EQ(ended[0].filesSaved, 3);
 }

@@ -102,8 +102,8 @@ TEST_F(PassSummaryTest, APassInsideARunningDispatchIsToldWithThatRunsPass) {
     ASSERT_TRUE(ticked);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].pagesScanned, 2);
-    // The tick came with the first file's record: it queued that file again,
-    // not the other one, still on its way.
-    EXPECT_EQ(told[0].saved, 3);
+    // The tick came while the first file's record was written: neither file
+    // had been handled yet, so neither was queued again.
+    EXPECT_EQ(told[0].saved, 2);
     EXPECT_EQ(told[0].savedFrom, QStringList{"Gallery"});
 }
