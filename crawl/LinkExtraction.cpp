@@ -86,8 +86,8 @@ void PageScan::ListDirectLinks(QStringList targets, const QString& pageAddress,
 }
 
 // Goes on from where the walk stands until it has a sub-page to load, or to
-// the end of the gallery, which ends the scan. Every anchor is taken once for
-// each extension that its markup names; targets with a "?" are left out.
+// the end of the gallery, which ends the scan. An anchor is taken once, for
+// the first extension that its markup names; targets with a "?" are left out.
 void PageScan::WalkSubPages() {
     SubPageWalk& walk = *walk_;
     const platform::AnchorList anchors = walk.page.Anchors();
@@ -100,6 +100,8 @@ void PageScan::WalkSubPages() {
             if (!anchor.InnerHTML().contains(walk.extensions[walk.extension++])) {
                 continue;
             }
+            // "gif" and "jpg" in one thumbnail's markup: one file all the same.
+            walk.extension = walk.extensions.size();
             if (!anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
                 if (IsNewLink(anchor.Href())) {
                     AddCandidate(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);

@@ -45,21 +45,20 @@ TEST_F(ScanTest, SubPageModeFollowsEachThumbnailToItsSubPage) {
                                               {Site("files/set.zip"), page, page},
                                               {Site("docs/readme"), page, page},
                                               {Site("files/B.JPG"), page, page}}));
-    // The readme has no "." in its last five characters; B.JPG stays; p4,
-    // a candidate twice (below), is queued once.
+    // The readme has no "." in its last five characters; B.JPG stays.
     const auto queued = [](const QString& address) { return QStringList{address, "gallery"}; };
     EXPECT_EQ(RowsOf(scan.EntryList()),
               (Rows{queued(Site("files/p1.jpg")), queued(Site("files/p4.jpg")),
                     queued(Site("files/set.zip")), queued(Site("files/B.JPG"))}));
 
-    // p2 has a "?" in its target; p4's markup names two extensions, so its
-    // file is a candidate twice, with one origin row.
+    // p2 has a "?" in its target; p4's markup names two extensions, and its
+    // sub-page is loaded once all the same.
     EXPECT_EQ(Count("/site/sub/p1.jpg.htm"), 1);
     EXPECT_EQ(Count("/site/sub/p2.jpg.htm"), 0);
     EXPECT_EQ(Count("/site/sub/p3.jpg.htm"), 1);
-    EXPECT_EQ(Count("/site/sub/p4.jpg.htm"), 2);
+    EXPECT_EQ(Count("/site/sub/p4.jpg.htm"), 1);
     const std::vector<Request> sent = Requests();
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 4u);
     for (const Request& request : sent) {
         SCOPED_TRACE(request.path);
         EXPECT_EQ(request.referer, "http://ref.example/list");
@@ -243,7 +242,7 @@ TEST_F(ScanTest, ScansAgainQueueNothingStillWaitingAndAddNoOriginRows) {
     ASSERT_GT(queued, 0);
     for (int again = 2; again <= 3; ++again) {
         scan.ScanPage("gallery", page);
-        EXPECT_EQ(scan.ListView1().Count(), queued + 1);  // p4 is a candidate twice
+        EXPECT_EQ(scan.ListView1().Count(), queued);
         EXPECT_EQ(scan.EntryList().Count(), queued);
         EXPECT_EQ(RowsOf(scan.ListView2()), origins);
     }

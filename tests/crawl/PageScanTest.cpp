@@ -123,7 +123,7 @@ TEST_F(ScanTest, TwoScansRequestedAtOnceRunOneAfterTheOther) {
     ASSERT_TRUE(secondReturned);
     ASSERT_GT(firstQueued, 0);
     // The second call returned once its own scan had ended.
-    ASSERT_EQ(secondCandidates.size(), 5u);
+    ASSERT_EQ(secondCandidates.size(), 4u);
     EXPECT_EQ(secondCandidates.front(), (QStringList{Site("files/p1.jpg"), "second"}));
     const std::vector<Request> sent = Requests();
     ASSERT_FALSE(sent.empty());
@@ -178,7 +178,7 @@ TEST_F(ScanTest, AScanRequestedInsideARunningScansStepIsQueued) {
 // A page of a million links would otherwise stay whole in the browser beside
 // its rows; the rows keep the targets' texts themselves, not copies.
 TEST_F(ScanTest, TheScannedPageIsLetGoOnceItsLinksAreListed) {
-    for (const auto& [page, candidates] : {std::pair{"direct.html", 4}, {"gallery.html", 5}}) {
+    for (const auto& [page, candidates] : {std::pair{"direct.html", 4}, {"gallery.html", 4}}) {
         SCOPED_TRACE(page);
         scan.ScanPage("page", Site(page));
         ASSERT_EQ(scan.ListView1().Count(), candidates);

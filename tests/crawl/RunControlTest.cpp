@@ -90,7 +90,7 @@ TEST_F(RunControlTest, TicksScanThePagesWhoseIntervalDividesTheCount) {
     Register("Never", "gallery.html", "0");
     Register("Broken", "error-text.html", "x");
     control.Command2_Click();
-    ASSERT_EQ(Requests().size(), 4u + 4u);  // the start pass; the gallery loads its 4 sub-pages
+    ASSERT_EQ(Requests().size(), 4u + 3u);  // the start pass; the gallery loads its 3 sub-pages
     const size_t afterStart = Requests().size();
 
     std::vector<std::vector<std::string>> scannedPerTick;

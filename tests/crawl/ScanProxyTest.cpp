@@ -10,7 +10,7 @@ constexpr char kGallery[] = "http://site.test/site/gallery.html";
 
 std::vector<std::string> GalleryRequestLines() {
     std::vector<std::string> lines{"GET http://site.test/site/gallery.html HTTP/1.1"};
-    for (const char* sub : {"p1", "p3", "p4", "p4"}) {
+    for (const char* sub : {"p1", "p3", "p4"}) {
         lines.push_back("GET http://site.test/site/sub/" + std::string(sub) + ".jpg.htm HTTP/1.1");
     }
     return lines;
@@ -25,7 +25,7 @@ TEST_F(ScanTest, PagesAndSubPagesGoThroughTheProxyOfTheSettingsElseTheEnvironmen
 
     scan.ScanPage("gallery", kGallery);
     EXPECT_EQ(named.RequestLines(), GalleryRequestLines());
-    EXPECT_EQ(named.Authorizations(), std::vector<std::string>(5, "Basic dXNlcjpzZWNyZXQ="));
+    EXPECT_EQ(named.Authorizations(), std::vector<std::string>(4, "Basic dXNlcjpzZWNyZXQ="));
     EXPECT_TRUE(environment.RequestLines().empty());
     EXPECT_EQ(scan.EntryList().Text(1), "http://site.test/site/files/p1.jpg");
     const int queued = scan.EntryList().Count();
@@ -34,7 +34,7 @@ TEST_F(ScanTest, PagesAndSubPagesGoThroughTheProxyOfTheSettingsElseTheEnvironmen
     scan.ScanPage("gallery", kGallery);
     EXPECT_EQ(environment.RequestLines(), GalleryRequestLines());
     EXPECT_TRUE(environment.Authorizations().empty());
-    EXPECT_EQ(named.RequestLines().size(), 5u);
+    EXPECT_EQ(named.RequestLines().size(), 4u);
     EXPECT_EQ(scan.EntryList().Count(), queued);  // still queued: not again
 }
 
