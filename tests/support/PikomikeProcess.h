@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "TempFolder.h"
 #include "storage/PageList.h"
@@ -30,6 +31,9 @@ struct PikomikeOptions {
     // PIKOMIKE_TEST_PROGRESS_MS for the run; empty keeps the minute between
     // the progress lines of a long pass.
     QString progressMs = {};
+    // Told the program's standard error so far each time more of it comes,
+    // while the program runs.
+    std::function<void(const QString&)> onStandardError = {};
     // Drops root to nobody, so that a read-only folder is read-only for the
     // program too.
     bool asOtherUser = false;
@@ -83,9 +87,22 @@ inline ProcessRun Pikomike(const QStringList& arguments, const PikomikeOptions& 
     }
     process.setProcessEnvironment(environment);
     process.start();
+    QByteArray err;
+    if (options.onStandardError) {
+        process.setReadChannel(QProcess::StandardError);
+        QElapsedTimer running;
+        running.start();
+        while (process.state() != QProcess::NotRunning && running.elapsed() < 60000) {
+            if (process.waitForReadyRead(1000)) {
+                err += process.readAllStandardError();
+                options.onStandardError(QString::fromUtf8(err));
+            }
+        }
+    }
     process.waitForFinished(60000);
+    err += process.readAllStandardError();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(err)};
 }
 
 // Sends SIGTERM and waits up to 5 s for the exit: the milliseconds it took,
