@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::html {
@@ -24,6 +25,19 @@ struct Span {
     std::uint32_t length = 0;
 };
 
+// An image the page shows (see HtmlDocument::Images) as the page wrote it: the
+// attribute values it is shown from, with the places of their kinds.
+struct ImageSource {
+    static constexpr std::uint32_t kNoAnchor = UINT32_MAX;
+
+    std::vector<std::string> addresses;   // src, or the lazy-loading ones
+    std::vector<std::string> sourceSets;  // srcset, or data-srcset
+    int width = 0;                        // declared, 0 when not
+    int height = 0;
+    std::uint32_t anchor = kNoAnchor;  // the anchor it is in
+    std::uint32_t anchorsBefore = 0;   // the anchors that begin before it
+};
+
 // A document as HtmlDocument holds it: the page's text once, and its body and
 // anchors as parts of it.
 struct DocumentContent {
@@ -31,6 +45,13 @@ struct DocumentContent {
     Span body;                 // as HtmlDocument::BodyOuterHTML
     std::vector<Span> inners;  // the anchors' inner markup, in document order
     QList<QString> hrefs;      // their targets
+    std::vector<ImageSource> images;
+    // What the targets are resolved against: the address, or the page's
+    // <base href>.
+    QString base;
+    // A document given by its parts has no images of its own: they are read
+    // from its body markup when asked for.
+    bool imagesFromBody = false;
     // How many pieces the parser read the page in (see ReadDocument).
     int pieces = 1;
 

@@ -1,6 +1,7 @@
 #include "platform/html/HtmlDocument.h"
 
 #include <gumbo.h>
+#include <strings.h>
 
 #include <QByteArrayView>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "platform/html/HtmlChars.h"
 #include "platform/html/NestingLimit.h"
 #include "platform/html/ParserArena.h"
+#include "platform/html/TargetAddress.h"
 
 namespace platform {
 
@@ -145,28 +147,6 @@ const GumboNode* FindBody(const GumboNode* root) {
     return nullptr;
 }
 
-// An attribute value as an address parser reads it: without surrounding
-// blanks and controls, and without tabs and line breaks inside.
-QUrl AddressOf(std::string_view value) {
-    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
-    text.remove(QChar('\t')).remove(QChar('\n')).remove(QChar('\r'));
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) {
-        ++begin;
-    }
-    while (end > begin && text[end - 1].unicode() <= 0x20) {
-        --end;
-    }
-    return QUrl(text.sliced(begin, end - begin));
-}
-
-QString Target(const QUrl& base, std::string_view href) {
-    const QUrl target = base.resolved(AddressOf(href));
-    return target.isValid() ? target.toString(QUrl::FullyEncoded)
-                            : QString::fromUtf8(href.data(), qsizetype(href.size()));
-}
-
 // Where the body element's markup is in what the parser read, and what of it
 // each piece gives, in places of the whole page.
 struct BodyParts {
@@ -217,6 +197,7 @@ constexpr std::uint32_t kNoHref = UINT32_MAX;
 struct Collected {
     BodyParts body;
     std::deque<AnchorSource> anchors;  // grows without copies
+    std::vector<html::ImageSource> images;
     std::string hrefs;
     std::optional<std::string> baseHref;
 };
@@ -286,6 +267,7 @@ class PieceReader {
                     const auto [begin, end] = InnerSpan(node);
                     const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
                     const std::string_view value = href ? href->value : "";
+                    lastAnchor_ = node;
                     out_.anchors.push_back({std::uint32_t(Place(begin)), std::uint32_t(Place(end)),
                                             std::uint32_t(out_.hrefs.size()),
                                             href ? std::uint32_t(value.size()) : kNoHref});
@@ -295,6 +277,11 @@ class PieceReader {
                             gumbo_get_attribute(&element.attributes, "href")) {
                         out_.baseHref = href->value;
                     }
+                } else if (element.tag == GUMBO_TAG_IMG || element.tag == GUMBO_TAG_SOURCE) {
+                    CollectImage(node);
+                } else if (element.tag == GUMBO_TAG_UNKNOWN && IsPicture(element)) {
+                    picture_ = node;
+                    pictureImage_ = NewImage(node);
                 }
             }
             for (unsigned int i = element.children.length; i-- > 0;) {
@@ -303,10 +290,93 @@ class PieceReader {
         }
     }
 
+    static bool IsPicture(const GumboElement& element) {
+        GumboStringPiece name = element.original_tag;
+        gumbo_tag_from_original_text(&name);
+        return name.length == 7 && strncasecmp(name.data, "picture", 7) == 0;
+    }
+
+    // An <img>, or a <source> of a <picture>, whose image joins the
+    // picture's; a <source> of a video or a sound is none.
+    void CollectImage(const GumboNode* node) {
+        const GumboElement& element = node->v.element;
+        const bool inPicture = picture_ && node->parent == picture_;
+        if (element.tag == GUMBO_TAG_SOURCE && !inPicture) {
+            return;
+        }
+        html::ImageSource& image = out_.images[inPicture ? pictureImage_ : NewImage(node)];
+        const auto value = [&element](const char* name) -> std::string_view {
+            const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+            return attribute ? attribute->value : "";
+        };
+        // A lazily loaded image shows a placeholder in src until a script
+        // puts the address of one of these in its place.
+        bool lazy = false;
+        for (const char* name : {"data-src", "data-original", "data-lazy-src"}) {
+            if (const std::string_view address = value(name); !address.empty()) {
+                image.addresses.emplace_back(address);
+                lazy = true;
+            }
+        }
+        if (const std::string_view set = value("data-srcset"); !set.empty()) {
+            image.sourceSets.emplace_back(set);
+            lazy = true;
+        }
+        if (!lazy) {
+            if (const std::string_view src = value("src");
+                !src.empty() && element.tag == GUMBO_TAG_IMG) {
+                image.addresses.emplace_back(src);
+            }
+            if (const std::string_view set = value("srcset"); !set.empty()) {
+                image.sourceSets.emplace_back(set);
+            }
+        }
+        if (element.tag == GUMBO_TAG_IMG) {
+            image.width = DeclaredLength(value("width"));
+            image.height = DeclaredLength(value("height"));
+        }
+    }
+
+    // Makes the image of an <img> or <picture>, in the anchor it is in.
+    size_t NewImage(const GumboNode* node) {
+        html::ImageSource image;
+        image.anchorsBefore = std::uint32_t(out_.anchors.size());
+        for (const GumboNode* up = node->parent; up && up->type == GUMBO_NODE_ELEMENT;
+             up = up->parent) {
+            if (up->v.element.tag == GUMBO_TAG_A &&
+                up->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+                // Anchors do not nest; one that did is not told apart.
+                if (up == lastAnchor_) {
+                    image.anchor = std::uint32_t(out_.anchors.size() - 1);
+                }
+                break;
+            }
+        }
+        out_.images.push_back(std::move(image));
+        return out_.images.size() - 1;
+    }
+
+    // A width or height attribute in pixels: its leading digits; none, or a
+    // percentage, is 0.
+    static int DeclaredLength(std::string_view value) {
+        while (!value.empty() && html::IsSpace(value.front())) {
+            value.remove_prefix(1);
+        }
+        int length = 0;
+        size_t i = 0;
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+            length = std::min(length * 10 + (value[i] - '0'), 1 << 20);
+        }
+        return i < value.size() && value[i] == '%' ? 0 : length;
+    }
+
     Collected& out_;
     const size_t prefix_;
     const size_t at_;
     const bool first_;
+    const GumboNode* lastAnchor_ = nullptr;
+    const GumboNode* picture_ = nullptr;
+    size_t pictureImage_ = 0;
 };
 
 void ReadPiece(QByteArrayView text, Collected& out, size_t prefix, size_t at, bool first) {
@@ -428,11 +498,13 @@ DocumentContent ReadDocument(const QString& html, const QString& address,
     const QUrl documentUrl(address);
     QUrl base = documentUrl;
     if (collected.baseHref) {
-        const QUrl resolved = documentUrl.resolved(AddressOf(*collected.baseHref));
+        const QUrl resolved = documentUrl.resolved(html::AddressOf(*collected.baseHref));
         if (resolved.isValid()) {
             base = resolved;
         }
     }
+    document.base = base.toString(QUrl::FullyEncoded);
+    document.images = std::move(collected.images);
     document.inners.reserve(collected.anchors.size());
     for (const AnchorSource& anchor : collected.anchors) {
         document.inners.push_back(span(anchor.begin, anchor.end));
@@ -445,7 +517,7 @@ DocumentContent ReadDocument(const QString& html, const QString& address,
         const AnchorSource& anchor = collected.anchors.front();
         QString target;
         if (anchor.hrefSize != kNoHref) {
-            target = Target(
+            target = html::Target(
                 base, std::string_view(collected.hrefs).substr(anchor.hrefAt, anchor.hrefSize));
             target.squeeze();
         }
@@ -501,6 +573,7 @@ HtmlDocument HtmlDocument::FromParts(QString address, const QString& bodyOuterHT
         return span;
     };
     content.body = append(bodyOuterHTML);
+    content.imagesFromBody = true;
     content.inners.reserve(size_t(anchors.size()));
     content.hrefs.reserve(anchors.size());
     for (const AnchorParts& anchor : anchors) {

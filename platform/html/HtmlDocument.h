@@ -67,6 +67,34 @@ struct AnchorParts {
     QString href;
 };
 
+// An address an image can be shown from, with what its srcset said of it:
+// the width it has ("800w") or the pixel density it is for ("2x"), 0 when
+// not said.
+struct ImageCandidate {
+    QString address;  // absolute
+    double width = 0;
+    double density = 0;
+};
+
+// An image a page shows: an <img>, or a <picture> with its <source>s and
+// <img>.
+struct ShownImage {
+    // Its addresses, absolute: of src and srcset, or of the lazy-loading
+    // attributes data-src, data-original, data-lazy-src and data-srcset
+    // where an element has them (its src is then a placeholder); for a
+    // <picture>, element by element in document order. No data: address.
+    QList<ImageCandidate> candidates;
+    // Its width and height attributes in pixels; 0 when missing or not in
+    // pixels.
+    int width = 0;
+    int height = 0;
+    // The target of the anchor it is in; empty when it is in none.
+    QString link;
+    // How many of the document's anchors begin before it (the one it is in
+    // too), which places it among them in document order.
+    qsizetype anchorsBefore = 0;
+};
+
 // A parsed snapshot of a page: what the page loader shows after a load.
 // Copies share the page's text.
 class HtmlDocument {
@@ -86,6 +114,10 @@ class HtmlDocument {
     // The anchors' targets in document order, shared with the document, so
     // that they can outlive the rest of it.
     QList<QString> Hrefs() const;
+
+    // The images the page shows, in document order; for a document read
+    // elsewhere, as its body markup shows them.
+    QList<ShownImage> Images() const;
 
     // Parses the page text `html` shown at `address`; targets are resolved
     // against `address` and the page's first <base href>. The document keeps

@@ -141,7 +141,7 @@ inline std::optional<std::string> Disagreement(Reading reading, const platform::
 }
 
 // The page read piece by piece, cut wherever it may be, must give exactly
-// what it gives read whole: its anchors and the body's markup. Nothing when
+// what it gives read whole: its anchors, images and the body's markup. Nothing when
 // it does; else both readings.
 inline std::optional<std::string> PiecesDisagree(const platform::html::DocumentContent& whole,
                                                  const platform::html::DocumentContent& pieces) {
@@ -149,13 +149,20 @@ inline std::optional<std::string> PiecesDisagree(const platform::html::DocumentC
     const QList<Anchor> pieceAnchors = PartsOf(pieces);
     const QStringView wholeBody = whole.Part(whole.body);
     const QStringView pieceBody = pieces.Part(pieces.body);
-    if (SameAnchors(wholeAnchors, pieceAnchors) && wholeBody == pieceBody) {
+    const auto sameImage = [](const platform::html::ImageSource& a,
+                              const platform::html::ImageSource& b) {
+        return a.addresses == b.addresses && a.sourceSets == b.sourceSets && a.width == b.width &&
+               a.height == b.height && a.anchor == b.anchor && a.anchorsBefore == b.anchorsBefore;
+    };
+    const bool sameImages = std::equal(whole.images.begin(), whole.images.end(),
+                                       pieces.images.begin(), pieces.images.end(), sameImage);
+    if (SameAnchors(wholeAnchors, pieceAnchors) && wholeBody == pieceBody && sameImages) {
         return std::nullopt;
     }
-    return "read in " + std::to_string(pieces.pieces) + " pieces\nwhole:\n" +
-           Describe(wholeAnchors) + "  body [" + wholeBody.toString().toStdString() +
-           "]\nin pieces:\n" + Describe(pieceAnchors) + "  body [" +
-           pieceBody.toString().toStdString() + "]\n";
+    return "read in " + std::to_string(pieces.pieces) + " pieces" +
+           (sameImages ? "" : ", the images differ") + "\nwhole:\n" + Describe(wholeAnchors) +
+           "  body [" + wholeBody.toString().toStdString() + "]\nin pieces:\n" +
+           Describe(pieceAnchors) + "  body [" + pieceBody.toString().toStdString() + "]\n";
 }
 
 // Pieces as small as the page allows.
