@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "crawl/NothingFound.h"
+#include "crawl/PageLayouts.h"
 #include "crawl/PageScan.h"
 #include "crawl/ScanSettings.h"
 #include "storage/DefaultExtensions.h"
@@ -16,35 +18,56 @@ namespace {
 // What the browser shows when a page could not be loaded.
 const QString kErrorPageText = QStringLiteral("ページを表示できません。");
 
-}  // namespace
-
-bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions) {
-    QStringList subPageEndings;
+// The extensions followed by ".htm", in lower case: what the target of a
+// thumbnail of a sub-page ends in.
+QStringList SubPageEndings(const QStringList& extensions) {
+    QStringList endings;
     for (const QString& extension : extensions) {
-        subPageEndings.append(extension.toLower() + ".htm");
+        endings.append(extension.toLower() + ".htm");
     }
-    for (const platform::Anchor anchor : anchors) {
-        const QString target = anchor.Href().toLower();
-        for (qsizetype i = 0; i < extensions.size(); ++i) {
-            if (anchor.InnerHTML().contains(extensions[i]) && target.contains(subPageEndings[i])) {
-                return true;
-            }
+    return endings;
+}
+
+bool LeadsToSubPage(const platform::Anchor anchor, const QStringList& extensions,
+                    const QStringList& endings) {
+    const QString target = anchor.Href().toLower();
+    for (qsizetype i = 0; i < extensions.size(); ++i) {
+        if (anchor.InnerHTML().contains(extensions[i]) && target.contains(endings[i])) {
+            return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions) {
+    const QStringList endings = SubPageEndings(extensions);
+    for (const platform::Anchor anchor : anchors) {
+        if (LeadsToSubPage(anchor, extensions, endings)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qsizetype SubPageThumbnailCount(const platform::AnchorList& anchors,
+                                const QStringList& extensions) {
+    const QStringList endings = SubPageEndings(extensions);
+    qsizetype count = 0;
+    for (const platform::Anchor anchor : anchors) {
+        count += LeadsToSubPage(anchor, extensions, endings) ? 1 : 0;
+    }
+    return count;
 }
 
 QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& extensions) {
     QStringList targets;
     targets.reserve(hrefs.size());  // most often one target an anchor, or none
     for (const QString& href : hrefs) {
-        const QString tail = href.right(4);
-        for (const QString& extension : extensions) {
-            // "jpe" and "jpeg" both name x.jpeg: one target all the same.
-            if (tail.contains(extension)) {
-                targets.append(href);
-                break;
-            }
+        // "jpe" and "jpeg" both name x.jpeg: one target all the same.
+        if (IsFileLink(href, extensions)) {
+            targets.append(href);
         }
     }
     return targets;
@@ -61,28 +84,43 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
     }
     const QStringList extensions =
         ExtensionList(settings_.ReadIni("CONF", "EXT", storage::kDefaultExtensions));
-    if (!IsGallery(page.Anchors(), extensions)) {
-        // The rows share the targets' texts; the rest of the page is not
-        // kept beside them.
-        QStringList hrefs = page.Hrefs();
-        page = {};
-        QStringList targets = DirectLinkTargets(hrefs, extensions);
-        hrefs = {};
-        ListDirectLinks(std::move(targets), pageAddress, pageName);
+    QStringList targets;
+    switch (current_->layout) {
+        case PageLayout::Automatic:
+            if (IsGallery(page.Anchors(), extensions)) {
+                walk_ = SubPageWalk{
+                    std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}, {}};
+                WalkSubPages();
+                return;
+            }
+            targets = DirectLinkTargets(page.Hrefs(), extensions);
+            break;
+        case PageLayout::ShownImages:
+            targets = ShownImageTargets(page.Hrefs(), page.Images(), extensions);
+            break;
+        case PageLayout::PagesBehindThumbnails:
+            StartThumbnailWalk(std::move(page), pageAddress, pageName, extensions);
+            return;
+    }
+    ListLinks(std::move(page), std::move(targets), pageAddress, pageName, extensions);
+}
+
+void PageScan::ListLinks(platform::HtmlDocument page, QStringList targets,
+                         const QString& pageAddress, const QString& pageName,
+                         const QStringList& extensions) {
+    if (targets.isEmpty()) {
+        TellNothingFound(page, extensions);
         EndScan();
         return;
     }
-    walk_ = SubPageWalk{std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}, {}};
-    WalkSubPages();
-}
-
-void PageScan::ListDirectLinks(QStringList targets, const QString& pageAddress,
-                               const QString& pageName) {
+    // The rows share the targets' texts; the rest of the page is not kept
+    // beside them.
+    page = {};
     for (const QString& target : std::as_const(targets)) {
-        if (IsNewLink(target)) {
-            AddCandidate(target, pageAddress, pageAddress, pageName);
-        }
+        Offer(target, pageAddress, pageAddress, pageName);
     }
+    targets = {};
+    EndScan();
 }
 
 // Goes on from where the walk stands until it has a sub-page to load, or to
@@ -103,9 +141,7 @@ void PageScan::WalkSubPages() {
             // "gif" and "jpg" in one thumbnail's markup: one file all the same.
             walk.extension = walk.extensions.size();
             if (!anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
-                if (IsNewLink(anchor.Href())) {
-                    AddCandidate(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);
-                }
+                Offer(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);
                 continue;
             }
             // A sub-page is loaded on every scan, whatever the history says.
@@ -118,6 +154,7 @@ void PageScan::WalkSubPages() {
             return;
         }
     }
+    TellNothingFound(walk.page, walk.extensions);
     walk_.reset();
     EndScan();
 }
@@ -157,12 +194,35 @@ bool PageScan::ExtractSubPage(const platform::HtmlDocument& subPage, const QStri
             continue;
         }
         matched = true;
+        if (current_) {
+            ++current_->found;
+        }
         if (IsNewLink(anchor.Href())) {
             AddCandidate(anchor.Href(), subPageAddress, pageAddress, pageName);
             break;
         }
     }
     return matched;
+}
+
+void PageScan::TellNothingFound(const platform::HtmlDocument& page, const QStringList& extensions) {
+    // A page that was not loaded is told as such, even when its error page
+    // was read for links.
+    if (current_->found > 0 || !current_->failure.isEmpty()) {
+        return;
+    }
+    emit Trouble(NothingFoundText(current_->pageName, current_->layout, page,
+                                  {current_->pageAddress, page.Address()}, extensions),
+                 current_->pageAddress);
+    emit FoundNothing(current_->pageName);
+}
+
+void PageScan::Offer(const QString& address, const QString& foundIn, const QString& ledFrom,
+                     const QString& pageName) {
+    ++current_->found;
+    if (IsNewLink(address)) {
+        AddCandidate(address, foundIn, ledFrom, pageName);
+    }
 }
 
 void PageScan::AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,

@@ -14,9 +14,12 @@ namespace crawl {
 // is that extension followed by ".htm".
 bool IsGallery(const platform::AnchorList& anchors, const QStringList& extensions);
 
+// How many such thumbnails the anchors hold.
+qsizetype SubPageThumbnailCount(const platform::AnchorList& anchors, const QStringList& extensions);
+
 // The targets a page without a gallery links to directly, of its anchors'
 // targets `hrefs` (platform::HtmlDocument::Hrefs), in document order: each
-// target once for every extension found in its last four characters.
+// target that is a file of a configured kind (IsFileLink), once.
 QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& extensions);
 
 }  // namespace crawl

@@ -106,6 +106,7 @@ void PageScan::StartNextScan() {
     currentReferer_ = referer.isEmpty() ? pageAddress : referer;
     currentAgent_ = settings_.ReadIni("CONF", "AGENT", "ie");
     const bool runScripts = RunsScripts(settings_.ReadIni(pageName, "SCRIPT", "0"));
+    current_->layout = PageLayoutOf(settings_.ReadIni(pageName, "LAYOUT", "0"));
     loader1_.Browser().SetRunScripts(runScripts);
     loader2_.Browser().SetRunScripts(runScripts);
     const storage::ConnectionSettings connection = storage::ReadConnectionSettings(settings_);

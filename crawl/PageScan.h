@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "crawl/DownloadHistory.h"
+#include "crawl/PageLayouts.h"
 #include "crawl/PageLoader.h"
 #include "crawl/QueueFilters.h"
+#include "crawl/ScanSettings.h"
 #include "platform/core/RowList.h"
 #include "platform/html/HtmlDocument.h"
 
@@ -32,9 +34,11 @@ namespace crawl {
 inline constexpr char kSearchStartPage[] = "http://search.example/";
 
 // The page scan: loads a registered page in WebBrowser1, lists its file links
-// in the candidate list ListView1 and the link origin list ListView2 (through
-// one sub-page per file, loaded in WebBrowser2, when the page is a thumbnail
-// gallery) and appends the candidates that pass its filters to the download
+// in the candidate list ListView1 and the link origin list ListView2 — as its
+// LAYOUT says: the automatic way (anchors straight to files, or through one
+// sub-page per file, loaded in WebBrowser2, when the page is a thumbnail
+// gallery), the images it shows, or through the pages behind its thumbnails,
+// loaded in WebBrowser2 — and appends the candidates that pass its filters to the download
 // queue EntryList, each row holding the address and the page's name.
 //
 // At most one scan runs at a time, and a scan moves on from the event loop
@@ -127,6 +131,9 @@ class PageScan : public QObject {
     // Something a scan could not do, for the activity log: what, and the
     // address it concerns.
     void Trouble(const QString& text, const QString& address);
+    // Before `Scanned`: the page was read, but no link to a file was found
+    // in it (the log has been told which other layout would find some).
+    void FoundNothing(const QString& pageName);
 
   private:
     struct Request {
@@ -134,6 +141,9 @@ class PageScan : public QObject {
         QString pageAddress;
         bool ended = false;
         QString failure;  // why the page was not loaded; empty when it was
+        PageLayout layout = PageLayout::Automatic;
+        // Links to files found, whether new or not.
+        int found = 0;
     };
 
     // Where the walk of a gallery's anchors stands while a sub-page loads.
@@ -149,6 +159,18 @@ class PageScan : public QObject {
         QString subPageAddress;
         // The sub-pages told in a trouble record, each once a scan.
         QStringList told;
+    };
+
+    // Where the walk of the pages behind a page's thumbnails stands while
+    // one of them loads.
+    struct ThumbnailWalk {
+        platform::HtmlDocument page;
+        QString pageAddress;
+        QString pageName;
+        QStringList extensions;
+        Thumbnails thumbnails;
+        qsizetype next = 0;
+        QString loading;  // the page being loaded
     };
 
     // Counts the scan's own steps on the stack while they run; the end of
@@ -176,12 +198,23 @@ class PageScan : public QObject {
 
     void ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                       const QString& pageName);
-    // Adds the targets that are new as candidates found in the page; the
-    // targets go with the call.
-    void ListDirectLinks(QStringList targets, const QString& pageAddress, const QString& pageName);
+    // Offers the targets as found in the page; the page and the targets go
+    // with the call.
+    void ListLinks(platform::HtmlDocument page, QStringList targets, const QString& pageAddress,
+                   const QString& pageName, const QStringList& extensions);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
     void TellSubPageTrouble(const QString& text);
+    void StartThumbnailWalk(platform::HtmlDocument page, const QString& pageAddress,
+                            const QString& pageName, const QStringList& extensions);
+    void WalkThumbnails();
+    void ThumbnailPageLoaded(bool completed);
+    // Tells the log and FoundNothing when the scan has found no link in the
+    // page it read.
+    void TellNothingFound(const platform::HtmlDocument& page, const QStringList& extensions);
+    // A link to a file found in `foundIn`: a candidate when it is new.
+    void Offer(const QString& address, const QString& foundIn, const QString& ledFrom,
+               const QString& pageName);
     void AddCandidate(const QString& address, const QString& foundIn, const QString& ledFrom,
                       const QString& pageName);
 
@@ -208,6 +241,7 @@ class PageScan : public QObject {
     std::deque<std::shared_ptr<Request>> waiting_;
     std::shared_ptr<Request> current_;
     std::optional<SubPageWalk> walk_;
+    std::optional<ThumbnailWalk> thumbnailWalk_;
     int stepDepth_ = 0;
     std::deque<std::function<void()>> afterSteps_;
 };

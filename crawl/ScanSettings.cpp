@@ -28,4 +28,14 @@ bool RunsScripts(const QString& script) {
     return script == QLatin1String("1");
 }
 
+PageLayout PageLayoutOf(const QString& layout) {
+    if (layout == QLatin1String("1")) {
+        return PageLayout::ShownImages;
+    }
+    if (layout == QLatin1String("2")) {
+        return PageLayout::PagesBehindThumbnails;
+    }
+    return PageLayout::Automatic;
+}
+
 }  // namespace crawl

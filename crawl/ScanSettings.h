@@ -24,4 +24,19 @@ QString PageTimeOutText(const QString& timeout);
 // are loaded; any other text does not.
 bool RunsScripts(const QString& script);
 
+// How a page is read for its files.
+enum class PageLayout {
+    // Anchors straight to the files, or, on a thumbnail gallery, through one
+    // sub-page per file (LinkExtraction.h).
+    Automatic,
+    // Those anchors and every image the page shows (PageLayouts.h).
+    ShownImages,
+    // The pages behind the page's thumbnails (PageLayouts.h).
+    PagesBehindThumbnails,
+};
+
+// A page's `LAYOUT`: "1" the images it shows, "2" the pages behind its
+// thumbnails; any other text, or none, the automatic choice.
+PageLayout PageLayoutOf(const QString& layout);
+
 }  // namespace crawl

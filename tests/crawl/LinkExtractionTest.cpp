@@ -279,6 +279,10 @@ TEST_F(ScanTest, ASubPageThatGivesNoFileLinkIsToldOnceAScan) {
         {QStringLiteral(
              R"(サブページに、サムネイルと同じ中身「<img src="t/other.jpg">」のリンクがありません)"),
          galleries.Url("/other.jpg.htm")},
+        {QStringLiteral("「broken」にファイルへのリンクが見つかりませんでした。このページは"
+                        "「サムネイルの先のページ」にすると 2 個のサムネイルの先を調べます。"
+                        "「ページに表示された画像」にすると 2 個見つかります"),
+         galleries.Url("/broken.html")},
     };
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
