@@ -44,6 +44,8 @@ PassSummary::PassSummary(crawl::PageScan& scan, crawl::RunControl& control,
                     tally_.notLoadedReasons.append(failure);
                 }
             });
+    connect(&scan, &crawl::PageScan::FoundNothing, this,
+            [this](const QString& name) { tally_.pagesWithNothing.append(name); });
     connect(&control, &crawl::RunControl::PassEnded, this, [this] {
         if (dispatcher_.Running()) {
             return;
@@ -73,9 +75,10 @@ QString SummaryLine(const PassTally& tally, const QDateTime& at) {
     const auto count = [](qsizetype n) { return QString::number(n); };
     return at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral(" ページ:") +
            count(tally.pagesScanned) + QStringLiteral(" 読み込めず:") +
-           count(tally.pagesNotLoaded.size()) + NotLoaded(tally) + QStringLiteral(" 保存:") +
-           count(tally.saved) + QStringLiteral(" 失敗:") + count(tally.failed) +
-           QStringLiteral(" 断念:") + count(tally.givenUp);
+           count(tally.pagesNotLoaded.size()) + NotLoaded(tally) + QStringLiteral(" 見つからず:") +
+           count(tally.pagesWithNothing.size()) + Bracketed(tally.pagesWithNothing) +
+           QStringLiteral(" 保存:") + count(tally.saved) + QStringLiteral(" 失敗:") +
+           count(tally.failed) + QStringLiteral(" 断念:") + count(tally.givenUp);
 }
 
 QString SavedNotice(const PassTally& tally) {

@@ -23,6 +23,7 @@ struct PassTally {
     int failed = 0;         // transfers that saved nothing, the given-up ones too
     int givenUp = 0;
     QStringList notLoadedReasons;  // why each of pagesNotLoaded was not, in its order
+    QStringList pagesWithNothing;  // read, but no link to a file found in them
 };
 
 // Adds up the scans and the finished transfers, and tells the tally once the
@@ -48,7 +49,8 @@ class PassSummary : public QObject {
 };
 
 // The line that a run without windows writes at the end of a pass, e.g.
-// "2026/12/25 10:30:00 ページ:2 読み込めず:1「News」（404 Not Found） 保存:3 失敗:1 断念:0".
+// "2026/12/25 10:30:00 ページ:3 読み込めず:1「News」（404 Not Found） 見つからず:1「Photos」
+// 保存:3 失敗:1 断念:0".
 QString SummaryLine(const PassTally& tally, const QDateTime& at);
 
 // The tray message of a pass that saved files: how many, and from which pages.

@@ -203,12 +203,18 @@ TEST(Headless, OnceNamesEveryPageThatWasNotLoadedWithItsReason) {
 
     const ProcessRun run = Pikomike({"--once", "--folder", folder.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(
-        QStringLiteral(" ページ:3 読み込めず:2「News」（404 Not Found）「Hand made」"
-                       "（読み込めるアドレスではありません） 保存:0 失敗:0 断念:0")))
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        " ページ:3 読み込めず:2「News」（404 Not Found）「Hand made」"
+        "（読み込めるアドレスではありません） 見つからず:1「Quiet」 保存:0 失敗:0 断念:0")))
         << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(
         "NG\t「Hand made」は読み込めないアドレスのため読み込みませんでした\thttp://\r\n")))
+        << run.out.toStdString();
+    // Read, but with nothing in it: said once, with no layout to suggest.
+    EXPECT_EQ(
+        run.out.count(QStringLiteral("NG\t「Quiet」にファイルへのリンクが見つかりませんでした\t") +
+                      server.Url("/quiet.html") + "\r\n"),
+        1)
         << run.out.toStdString();
     EXPECT_FALSE(folder.Read("pikomike.ini").contains("[http://]"));
 }

@@ -212,8 +212,8 @@ TEST_P(RememberOnOrOff, ASecondRunFetchesOnlyWhatIsNewAndTheHistoryKeepsTheUsers
         EXPECT_EQ(lines, before);
     }
     EXPECT_EQ(SummaryLines(run.err),
-              QStringList{remember ? "ページ:1 読み込めず:0 保存:1 失敗:0 断念:0"
-                                   : "ページ:1 読み込めず:0 保存:4 失敗:0 断念:0"})
+              QStringList{remember ? "ページ:1 読み込めず:0 見つからず:0 保存:1 失敗:0 断念:0"
+                                   : "ページ:1 読み込めず:0 見つからず:0 保存:4 失敗:0 断念:0"})
         << run.err.toStdString();
 }
 
@@ -242,8 +242,8 @@ TEST_F(RememberTest, AFailedFileIsNotRememberedAndIsFetchedAgain) {
     EXPECT_EQ(HistoryLines(folder), QStringList{Quoted(site.FileUrl("fine.jpg"))});
     EXPECT_FALSE(QDir(folder.File("saved")).exists("cut.jpg"));
     EXPECT_EQ(SummaryLines(run.err),
-              QStringList{
-                  "ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） 保存:1 失敗:3 断念:1"})
+              QStringList{"ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） "
+                          "見つからず:0 保存:1 失敗:3 断念:1"})
         << run.err.toStdString();
 
     site.Set("busy.jpg", FilesSite::Answer::Whole);
@@ -263,8 +263,8 @@ TEST_F(RememberTest, AFailedFileIsNotRememberedAndIsFetchedAgain) {
     EXPECT_EQ(site.Fetches("busy.jpg"), 2);
     EXPECT_EQ(site.Fetches("cut.jpg"), 3);
     EXPECT_EQ(SummaryLines(run.err),
-              QStringList{
-                  "ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） 保存:0 失敗:0 断念:0"});
+              QStringList{"ページ:2 読み込めず:1「Gone, for now」（接続できませんでした） "
+                          "見つからず:0 保存:0 失敗:0 断念:0"});
 }
 
 // A run killed while a file comes in: the file saved before is in down.txt,
@@ -323,9 +323,9 @@ TEST_F(RememberTest, HeadlessWritesALinePerPassAndSkipsWhatItSaved) {
     ASSERT_GE(TerminateAndTimeTheExit(process), 0);
     const QStringList lines = SummaryLines(err);
     ASSERT_GE(lines.size(), 4) << err.toStdString();
-    EXPECT_EQ(lines[0], "ページ:1 読み込めず:0 保存:1 失敗:0 断念:0");
+    EXPECT_EQ(lines[0], "ページ:1 読み込めず:0 見つからず:0 保存:1 失敗:0 断念:0");
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i], "ページ:1 読み込めず:0 保存:0 失敗:0 断念:0") << i;
+        EXPECT_EQ(lines[i], "ページ:1 読み込めず:0 見つからず:0 保存:0 失敗:0 断念:0") << i;
     }
     EXPECT_EQ(site.Fetches("one.jpg"), 1);
     EXPECT_EQ(HistoryLines(folder), QStringList{Quoted(site.FileUrl("one.jpg"))});

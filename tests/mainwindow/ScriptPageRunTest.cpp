@@ -110,7 +110,7 @@ TEST_F(ScriptPageRunTest, AOnceRunSavesTheFilesThatScriptsLinkAndLeavesNoProcess
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
     EXPECT_EQ(fileFetches, 2);
-    EXPECT_TRUE(err.contains("ページ:1 読み込めず:0 保存:2")) << err.toStdString();
+    EXPECT_TRUE(err.contains("ページ:1 読み込めず:0 見つからず:0 保存:2")) << err.toStdString();
     EXPECT_TRUE(NoneLeft(mark)) << ProcessesMarked(mark).join(", ").toStdString();
 }
 
