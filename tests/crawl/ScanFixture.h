@@ -93,6 +93,59 @@ inline const std::map<std::string, std::string> kSite = {
   n += 1; document.body.insertAdjacentHTML('beforeend', '<a href="files/t' + n + '.jpg">t</a>');
 }, 50);</script></body>)"},
     {"error-text.html", R"(<body><h1>ページを表示できません。</h1><a href="x.jpg">x</a></body>)"},
+    // A gallery whose thumbnails lead to one page per photo, of any name.
+    {"slides/index.html",
+     R"(<html><body><header><a href="index.html"><img src="../logo.png" alt="home"></a></header>
+<a href="slide_01.html"><img src="thumbs/1.jpg" width="100" height="75"></a>
+<a href="photo_2.html#view"><img src="thumbs/2.jpg" width="100" height="75"></a>
+<a href="view.php?id=3"><img src="thumbs/3.jpg" width="100" height="75"></a>
+<a href="four/"><img src="thumbs/4.jpg" width="100" height="75"></a>
+<a href="photo_2.html"><img src="thumbs/2.jpg"></a>
+<a href="http://127.0.0.1:1/never.html">no thumbnail</a></body></html>)"},
+    // The photo in an anchor to the next page, beside the next thumbnail.
+    {"slides/slide_01.html",
+     R"(<header><a href="index.html"><img src="../logo.png" alt="home"></a></header>
+<a href="photo_2.html"><img src="photos/1.jpg" width="800" height="600"></a>
+<p><a href="photo_2.html"><img src="thumbs/2.jpg" width="100" height="75"> next</a></p>)"},
+    // Loaded lazily, of no declared size, between the thumbnails.
+    {"slides/photo_2.html",
+     R"(<a href="slide_01.html"><img src="thumbs/1.jpg"></a>
+<img src="../placeholder.gif" data-src="photos/2.jpg">
+<a href="view.php?id=3"><img src="thumbs/3.jpg"></a>)"},
+    // A link to the photo's full size beside a smaller copy.
+    {"slides/view.php",
+     R"(<a href="photo_2.html"><img src="thumbs/2.jpg"></a>
+<img src="photos/3-scaled.jpg" width="640" height="480">
+<a href="photos/3.jpg">元のサイズ</a>
+<a href="four/"><img src="thumbs/4.jpg"></a>)"},
+    // Its own thumbnail shown as the current one, and a responsive photo.
+    {"slides/four/",
+     R"(<a href="../view.php?id=3"><img src="../thumbs/3.jpg"></a>
+<img src="../thumbs/4.jpg" class="current">
+<picture><source srcset="../photos/4-800.jpg 800w, ../photos/4-1600.jpg 1600w">
+<img src="../photos/4-800.jpg"></picture>)"},
+    // A gallery of a page that is gone and of one that shows no photo.
+    {"slides/broken.html",
+     R"(<a href="gone.html"><img src="thumbs/9.jpg"></a><a href="empty.html"><img src="thumbs/8.jpg"></a>
+<img src="photos/shown.jpg">)"},
+    {"slides/empty.html", R"(<p>Soon.</p><a href="broken.html"><img src="thumbs/9.jpg"></a>)"},
+    // A page that shows its photos: lazily, responsively, or in an anchor.
+    {"shown/lazy.html",
+     R"(<header><img src="../logo.png"></header>
+<img src="placeholder.gif" data-src="photos/a.jpg" alt="a">
+<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" data-srcset="photos/b-400.jpg 400w, photos/b-800.jpg 800w">
+<img src="photos/c.jpg" srcset="photos/c@2x.jpg 2x, photos/c@1.5x.jpg 1.5x">
+<picture><source srcset="photos/d.webp" type="image/webp">
+<source srcset="photos/d-800.jpg 800w, photos/d-1600.jpg 1600w"><img src="photos/d.jpg"></picture>
+<a href="photos/e-full.jpg"><img src="photos/e-thumb.jpg"></a>
+<a href="notes.pdf">notes</a>
+<img src="photos/a.jpg">
+<img src="http://banner.example/a8/ad.gif">
+<img src="icon.svg?v=2">
+<a href="page2.html"><img src="photos/f.jpg"></a>)"},
+    // Photos shown, and no anchor to a file.
+    {"shown/plain.html",
+     R"(<img src="photos/p1.jpg"><img data-src="photos/p2.jpg" src="ph.gif"><a href="more.html">more</a>)"},
 };
 
 // A program folder with its settings file, the page scan, and a local server:
