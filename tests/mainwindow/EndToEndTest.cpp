@@ -51,6 +51,22 @@ class EndToEndTest : public testing::Test {
                                            name + ".jpg\"></a>",
                                        "text/html");
                  });
+        // Thumbnails leading to one page per photo, each page with the other's
+        // thumbnail beside its photo.
+        http.Get("/slides.html", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(R"(<a href="slide/1.html"><img src="t/g1.jpg"></a>
+<a href="slide/2.html"><img src="t/g2.jpg"></a>)",
+                              "text/html");
+        });
+        http.Get(R"(/slide/(\d)\.html)",
+                 [](const httplib::Request& request, httplib::Response& reply) {
+                     const std::string n = request.matches[1];
+                     const std::string other = n == "1" ? "2" : "1";
+                     reply.set_content("<a href=\"" + other + ".html\"><img src=\"../t/g" + other +
+                                           ".jpg\"></a><img src=\"../files/g" + n +
+                                           ".jpg\" width=800 height=600>",
+                                       "text/html");
+                 });
         http.Get("/loop.html", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_redirect("/loop.html");
         });
@@ -59,6 +75,7 @@ class EndToEndTest : public testing::Test {
                      {
                          const std::lock_guard lock(mutex);
                          ++fetched[request.matches[1]];
+                         referers[request.matches[1]] = request.get_header_value("REFERER");
                      }
                      const auto it = files.find(request.matches[1]);
                      if (it == files.end()) {
@@ -92,7 +109,8 @@ class EndToEndTest : public testing::Test {
 
     std::map<std::string, std::string> files;
     std::mutex mutex;
-    std::map<std::string, int> fetched;  // requests per file name
+    std::map<std::string, int> fetched;           // requests per file name
+    std::map<std::string, std::string> referers;  // the last referer of each file
     TestHttpServer server;
     TempFolder folder;
     RecordingDialogs dialogs;
@@ -123,6 +141,32 @@ TEST_F(EndToEndTest, GalleryAndDirectPageUnderADatedTitledTemplate) {
     EXPECT_EQ(folder.Read("2026/Direct page/c.zip"), Expected("c.zip"));
     const QStringList records = session.Log.Text().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(records.count(), 6) << session.Log.Text().toStdString();  // five files and the 404
+}
+
+TEST_F(EndToEndTest, ThePhotosBehindAGallerysThumbnailsLandWithTheGalleryAsReferer) {
+    Register("Slides", "/slides.html");
+    session.Settings.WriteIni("Slides", "LAYOUT", "2");
+    session.Settings.WriteIni("Slides", "INTERVAL", "1");
+    Press();
+    EXPECT_EQ(folder.Read("12_21g1.jpg"), Expected("g1.jpg"));
+    EXPECT_EQ(folder.Read("12_21g2.jpg"), Expected("g2.jpg"));
+    const QString gallery = server.Url("/slides.html");
+    const platform::RowList& origins = session.Scan.ListView2();
+    ASSERT_EQ(origins.Count(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        const std::string n = std::to_string(row);
+        EXPECT_EQ(origins.Row(row), (QStringList{server.Url("/files/g" + n + ".jpg"),
+                                                 server.Url("/slide/" + n + ".html"), gallery}));
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(fetched["g" + n + ".jpg"], 1);
+        EXPECT_EQ(QString::fromStdString(referers["g" + n + ".jpg"]), gallery);
+    }
+    // A referer set for a photo's page is the referer of its photo.
+    session.Settings.WriteIni(server.Url("/slide/2.html"), "REF", "http://ref.example/2");
+    session.RunControl.Timer1_Timer();
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(fetched["g2.jpg"], 2);
+    EXPECT_EQ(referers["g2.jpg"], "http://ref.example/2");
 }
 
 // Two pages on the schedule, the second a redirect loop that lists nothing:
