@@ -30,8 +30,8 @@ using platform::TwipsToPixels;
 
 namespace {
 
-constexpr int kClientWidthTwips = 6600;
-constexpr int kClientHeightTwips = 4200;
+constexpr int kClientWidthTwips = 6840;
+constexpr int kClientHeightTwips = 4680;
 
 // A drop-down list that tells its owner each time before it drops down, so
 // the owner can fill it afresh. The mouse wheel chooses nothing: a choice
@@ -79,35 +79,46 @@ Form2::Form2(const storage::SettingsFile& settings, const storage::PageList& pag
 }
 
 // Controls are made in tab order: the list first, then the fields from top to
-// bottom with the check box under them, then the bottom row from left to
-// right. Each label sits above its field.
+// bottom with the check box and the layout list under them, then the bottom
+// row from left to right. Each label sits above its field, the layout's left
+// of its list.
 void Form2::BuildControls() {
     list1_ = new QListWidget(this);
     list1_->setObjectName("List1");
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
     list1_->setToolTip(QStringLiteral("ダブルクリックでサイトを開きます。"));
-    list1_->setGeometry(TwipsToPixels(QRect(120, 120, 2160, 3480)));
+    list1_->setGeometry(TwipsToPixels(QRect(120, 120, 2160, 3960)));
     list1_->viewport()->installEventFilter(this);
 
-    NewLabel(this, QStringLiteral("登録名"), {2400, 120, 4080, 300});
-    txtName_ = NewTextBox(this, "txtName", {2400, 420, 4080, 360},
+    NewLabel(this, QStringLiteral("登録名"), {2400, 120, 4320, 300});
+    txtName_ = NewTextBox(this, "txtName", {2400, 420, 4320, 360},
                           QStringLiteral("わかりやすい名前に変更できます。"));
-    NewLabel(this, QStringLiteral("アドレス"), {2400, 900, 4080, 300});
-    txtAdd_ = NewTextBox(this, "txtAdd", {2400, 1200, 4080, 360});
-    NewLabel(this, QStringLiteral("サーチインターバル"), {2400, 1680, 4080, 300});
+    NewLabel(this, QStringLiteral("アドレス"), {2400, 900, 4320, 300});
+    txtAdd_ = NewTextBox(this, "txtAdd", {2400, 1200, 4320, 360});
+    NewLabel(this, QStringLiteral("サーチインターバル"), {2400, 1680, 4320, 300});
     txtInterval_ = NewTextBox(this, "txtInterval", {2400, 1980, 900, 360},
                               QStringLiteral("この間隔で収集します。"));
     NewLabel(this, QStringLiteral("分"), {3360, 1980, 360, 360});
-    NewLabel(this, QStringLiteral("Referer　　　(空白時自動）"), {2400, 2460, 4080, 300});
-    txtRef_ = NewTextBox(this, "txtRef", {2400, 2760, 4080, 360},
+    NewLabel(this, QStringLiteral("Referer　　　(空白時自動）"), {2400, 2460, 4320, 300});
+    txtRef_ = NewTextBox(this, "txtRef", {2400, 2760, 4320, 360},
                          QStringLiteral("リンク元を設定します。"));
     chkScript_ = NewCheckBox(this, QStringLiteral("スクリプトを実行する"), "chkScript",
-                             {2400, 3240, 4080, 360});
+                             {2400, 3240, 4320, 360});
     chkScript_->setToolTip(
         QStringLiteral("スクリプトで作られるページで使います。読み込みは遅くなります。"));
+    NewLabel(this, QStringLiteral("ページの作り"), {2400, 3720, 1080, 360});
+    cmbLayout_ = new QComboBox(this);
+    cmbLayout_->setObjectName("cmbLayout");
+    cmbLayout_->addItems({QStringLiteral("自動（直接リンク／サブページ）"),
+                          QStringLiteral("ページに表示された画像"),
+                          QStringLiteral("サムネイルの先のページ")});
+    cmbLayout_->setToolTip(
+        QStringLiteral("どのようにファイルへのリンクを探すか。"
+                       "自動で見つからないギャラリーは他の作りを試してください。"));
+    cmbLayout_->setGeometry(TwipsToPixels(QRect(3540, 3720, 3180, 360)));
 
-    command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 3720, 1020, 360});
-    command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 3720, 1020, 360});
+    command1_ = NewButton(this, QStringLiteral("追加"), "Command1", {120, 4200, 1020, 360});
+    command2_ = NewButton(this, QStringLiteral("削除"), "Command2", {1260, 4200, 1020, 360});
     // Each drop-down starts from an empty list, which the logic fills.
     combo1_ = new DropDownList(this, [this] {
         combo1_->clear();
@@ -116,8 +127,8 @@ void Form2::BuildControls() {
     combo1_->setObjectName("Combo1");
     combo1_->setPlaceholderText(QStringLiteral("IEから選ぶ"));
     combo1_->setToolTip(QStringLiteral("現在開いているIE系ブラウザからインポートします。"));
-    combo1_->setGeometry(TwipsToPixels(QRect(2400, 3720, 2760, 360)));
-    command3_ = NewButton(this, QStringLiteral("ＯＫ"), "Command3", {5280, 3720, 1200, 360});
+    combo1_->setGeometry(TwipsToPixels(QRect(2400, 4200, 3000, 360)));
+    command3_ = NewButton(this, QStringLiteral("ＯＫ"), "Command3", {5520, 4200, 1200, 360});
 
     mnuPopup_ = new QMenu(this);
     mnuPopup_->setObjectName("mnuPopup");
@@ -140,11 +151,15 @@ void Form2::Connect() {
             [&fields](const QString& t) { fields.txtInterval = t; });
     connect(txtRef_, &QLineEdit::textChanged, this,
             [&fields](const QString& t) { fields.txtRef = t; });
-    // Only the user's checks raise the click event; showing a page's state
-    // does not.
+    // Only the user's checks and choices raise the click events; showing a
+    // page's state does not.
     connect(chkScript_, &QCheckBox::clicked, this, [this](bool checked) {
         logic_.fields.chkScript = checked;
         logic_.chkScript_Click();
+    });
+    connect(cmbLayout_, &QComboBox::activated, this, [this](int index) {
+        logic_.fields.cmbLayout = index;
+        logic_.cmbLayout_Click();
     });
     // Choices made by the code are shown with the list's signals blocked, so
     // only the user's choices (mouse or keys) raise the click event: a change
@@ -264,6 +279,7 @@ void Form2::Refresh() {
     ShowText(txtInterval_, fields.txtInterval);
     ShowText(txtRef_, fields.txtRef);
     chkScript_->setChecked(fields.chkScript);
+    cmbLayout_->setCurrentIndex(fields.cmbLayout);
     ShowList();
     ShowCombo();
 }

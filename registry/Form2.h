@@ -19,13 +19,14 @@ namespace registry {
 // registry::PageSettings. Every opening of the hidden dialog runs the dialog
 // load before the window appears. The focus changes of the list and the four
 // fields, the list's clicks and the buttons reach the logic in the order the
-// window system delivers them; so does each check or uncheck of chkScript by
-// the user, after the lost focus of the control left for it. Closing by the
-// close box (or Esc) stores nothing beyond what the lost-focus events stored.
-// A click on an entry of the list, also on the one already chosen, saves the
-// fields and shows it. Combo1 lists the open browser windows each time it
-// drops down; choosing one imports it. Its parent should be the main window:
-// a dialog window owned by another stays out of the task bar.
+// window system delivers them; so does each check or uncheck of chkScript and
+// each choice in cmbLayout by the user, after the lost focus of the control
+// left for it. Closing by the close box (or Esc) stores nothing beyond what
+// the lost-focus events stored. A click on an entry of the list, also on the
+// one already chosen, saves the fields and shows it. Combo1 lists the open
+// browser windows each time it drops down; choosing one imports it. Its
+// parent should be the main window: a dialog window owned by another stays
+// out of the task bar.
 class Form2 : public QDialog, private PageSettingsView {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ class Form2 : public QDialog, private PageSettingsView {
     QLineEdit* txtInterval() const { return txtInterval_; }
     QLineEdit* txtRef() const { return txtRef_; }
     QCheckBox* chkScript() const { return chkScript_; }
+    QComboBox* cmbLayout() const { return cmbLayout_; }
     QPushButton* Command1() const { return command1_; }
     QPushButton* Command2() const { return command2_; }
     QPushButton* Command3() const { return command3_; }
@@ -85,6 +87,7 @@ class Form2 : public QDialog, private PageSettingsView {
     QLineEdit* txtInterval_ = nullptr;
     QLineEdit* txtRef_ = nullptr;
     QCheckBox* chkScript_ = nullptr;
+    QComboBox* cmbLayout_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
     QPushButton* command3_ = nullptr;

@@ -17,6 +17,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kScriptKey = QStringLiteral("SCRIPT");
 const QString kScriptOn = QStringLiteral("1");
+const QString kLayoutKey = QStringLiteral("LAYOUT");
 const QString kDuplicateName = QStringLiteral("既に登録されている名前と同一です");
 // Sections of the settings file match without regard to letter case, so two
 // such names would share one section.
@@ -37,6 +38,17 @@ const QString kUnfitInterval = QStringLiteral(
 // The value of SCRIPT for the check box's state.
 QString ScriptValue(bool on) {
     return on ? kScriptOn : QStringLiteral("0");
+}
+
+// The entry of the layout list that a stored LAYOUT shows.
+int LayoutIndex(const QString& stored) {
+    if (stored == QLatin1String("1")) {
+        return 1;
+    }
+    if (stored == QLatin1String("2")) {
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -89,12 +101,7 @@ void PageSettings::List1_DblClick() {
 
 void PageSettings::Command1_Click() {
     SavePageFields();
-    fields.txtName.clear();
-    fields.txtAdd.clear();
-    fields.txtRef.clear();
-    fields.txtInterval.clear();
-    fields.chkScript = false;
-    view_.Refresh();
+    ClearFields();
     view_.FocusName();
 }
 
@@ -123,12 +130,7 @@ void PageSettings::Command2_Click() {
     listIndex_ = -1;
     view_.Refresh();
     pageList_.RemoveLines(name);
-    fields.txtAdd.clear();
-    fields.txtName.clear();
-    fields.txtRef.clear();
-    fields.txtInterval.clear();
-    fields.chkScript = false;
-    view_.Refresh();
+    ClearFields();
     if (position > 0) {
         Select(position - 1);
     } else if (!list1_.isEmpty()) {
@@ -210,6 +212,14 @@ void PageSettings::chkScript_Click() {
     }
 }
 
+void PageSettings::cmbLayout_Click() {
+    if (fields.txtName.isEmpty()) {
+        view_.FocusName();
+    } else {
+        Store(fields.txtName, kLayoutKey, QString::number(fields.cmbLayout));
+    }
+}
+
 void PageSettings::Combo1_DropDown() {
     combo1_.clear();
     if (const auto windows = browserWindows_()) {
@@ -270,6 +280,7 @@ void PageSettings::SavePageFields() {
     }
     Store(name, "INTERVAL", IntervalToStore());
     Store(name, kScriptKey, ScriptValue(fields.chkScript));
+    Store(name, kLayoutKey, QString::number(fields.cmbLayout));
     StoreReferer();
 }
 
@@ -359,6 +370,19 @@ void PageSettings::ShowSelected() {
     SetField(fields.txtInterval, settings_.ReadIni(fields.txtName, "INTERVAL", ""));
     SetField(fields.txtRef, settings_.ReadIni(fields.txtAdd, "REF", ""));
     SetField(fields.chkScript, settings_.ReadIni(fields.txtName, kScriptKey, "") == kScriptOn);
+    SetField(fields.cmbLayout, LayoutIndex(settings_.ReadIni(fields.txtName, kLayoutKey, "")));
+}
+
+// The fields as "追加" and "削除" leave them: all empty, the box unchecked and
+// the layout on its first entry.
+void PageSettings::ClearFields() {
+    fields.txtName.clear();
+    fields.txtAdd.clear();
+    fields.txtRef.clear();
+    fields.txtInterval.clear();
+    fields.chkScript = false;
+    fields.cmbLayout = 0;
+    view_.Refresh();
 }
 
 // The name field lost the focus: a name typed into an emptied field
@@ -432,6 +456,11 @@ void PageSettings::SetField(bool& field, bool state) {
     view_.Refresh();
 }
 
+void PageSettings::SetField(int& field, int index) {
+    field = index;
+    view_.Refresh();
+}
+
 void PageSettings::Store(const QString& section, const QString& key, const QString& value) {
     // No section is made for an empty field or for the address field's
     // initial "http://", which names no page.
@@ -456,7 +485,8 @@ bool PageSettings::ImportFirst(const std::function<bool(const platform::BrowserW
 // nothing. Then the focus goes to the name field: the control it leaves
 // stores its text under the page shown until now, and the name field records
 // that page's name. Then the page is registered, shown with the window's
-// address, interval "10", no referer and its scripts off, and stored.
+// address, interval "10", no referer, its scripts off and the first layout,
+// and stored.
 // A window whose address holds a line break is not imported: the settings
 // file refuses such a value, which would leave the page without an address.
 // One whose address is no web address (the drop-down's test lets "httpx:"
@@ -484,6 +514,7 @@ void PageSettings::Import(const platform::BrowserWindow& window) {
         SetField(fields.txtRef, QString());
         SetField(fields.txtInterval, QStringLiteral("10"));
         SetField(fields.chkScript, false);
+        SetField(fields.cmbLayout, 0);
         SavePageFields();  // registers it, with its address
         oldName_ = name;
     } else {

@@ -26,14 +26,18 @@ using BrowserWindowsSource = std::function<std::optional<QList<platform::Browser
 // The controls of the page settings dialog that have focus events.
 enum class Control { List1, txtName, txtAdd, txtInterval, txtRef };
 
-// The texts of the dialog's fields and the state of its check box, by their
-// control names, as a freshly opened dialog holds them.
+// The texts of the dialog's fields, the state of its check box and the entry
+// chosen in its drop-down list, by their control names, as a freshly opened
+// dialog holds them.
 struct Form2Fields {
     QString txtName;
     QString txtAdd = QStringLiteral("http://");
     QString txtInterval = QStringLiteral("10");
     QString txtRef;
     bool chkScript = false;  // "スクリプトを実行する"
+    // "ページの作り": 0 自動（直接リンク／サブページ）, 1 ページに表示された画像,
+    // 2 サムネイルの先のページ.
+    int cmbLayout = 0;
 };
 
 // What the page settings dialog does: the page list and the fields of the
@@ -48,7 +52,10 @@ struct Form2Fields {
 //
 // The check box tells whether the page's scripts are run when it is loaded:
 // key SCRIPT of the name section, "1" for on, anything else (or none) for
-// off. A new or imported page starts with it off.
+// off. A new or imported page starts with it off. The drop-down list tells
+// how the page's links to files are looked for: key LAYOUT of the name
+// section, "1" or "2" for those entries, anything else (or none) for entry 0,
+// stored as "0". A new or imported page starts with entry 0.
 //
 // Nothing is ever written into a section with an empty name: SavePageFields
 // does nothing while txtName is empty, and a field's write that would go to
@@ -107,6 +114,9 @@ class PageSettings {
     // empty nothing is stored and the focus goes back to txtName; the state
     // stays shown and is stored with the page once it has a name.
     void chkScript_Click();
+    // The user chose an entry of cmbLayout (`fields` holds its index): it is
+    // stored at once for the shown page, as chkScript_Click stores the box.
+    void cmbLayout_Click();
 
     // Combo1 drops down: lists the titles (as page names) of the open windows
     // whose address begins with "http" in any letter case.
@@ -130,8 +140,9 @@ class PageSettings {
     // settings section) or a name unfit for a page (IsFitPageName).
     bool AddPageName(const QString& name);
     // Stores the shown page: its address (unless refused), interval (see
-    // above) and check box ("1" or "0") in its name section, its referer in
-    // its address section when a web address names it.
+    // above), check box ("1" or "0") and layout ("0" to "2") in its name
+    // section, its referer in its address section when a web address names
+    // it.
     void SavePageFields();
 
     Form2Fields fields;
@@ -144,12 +155,14 @@ class PageSettings {
 
   private:
     void Select(int index);
+    void ClearFields();
     void ShowSelected();
     void NewOrRename();
     void Rename(const QString& name);
     bool AcceptName(const QString& name, const QString& renamed = {});
     void SetField(QString& field, const QString& text);
     void SetField(bool& field, bool state);
+    void SetField(int& field, int index);
     void Store(const QString& section, const QString& key, const QString& value);
     bool AcceptAddress();
     bool NoAddressTyped() const;

@@ -100,8 +100,8 @@ class Form2Test : public testing::Test {
 }  // namespace
 
 // The list on the left; on the right each field under its label, top to
-// bottom in tab order, and the check box under them; the bottom row under
-// both, lined up with their edges.
+// bottom in tab order, the check box under them and the layout list right of
+// its label under that; the bottom row under both, lined up with their edges.
 TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(form.windowTitle(), "ページ設定");
     EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
@@ -125,6 +125,9 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
         {form.txtRef(), "", "リンク元を設定します。"},
         {form.chkScript(), "スクリプトを実行する",
          "スクリプトで作られるページで使います。読み込みは遅くなります。"},
+        {form.cmbLayout(), "自動（直接リンク／サブページ）",
+         "どのようにファイルへのリンクを探すか。"
+         "自動で見つからないギャラリーは他の作りを試してください。"},
         {form.Command1(), "追加", ""},
         {form.Command2(), "削除", ""},
         {form.Combo1(), "", "現在開いているIE系ブラウザからインポートします。"},
@@ -146,14 +149,20 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
             EXPECT_FALSE(box->isChecked()) << name;
             EXPECT_TRUE(TextFits(box));
         }
+        if (auto* list = qobject_cast<QComboBox*>(c.control); list && !c.text.isEmpty()) {
+            EXPECT_EQ(list->currentText(), c.text) << name;
+            EXPECT_TRUE(TextFits(list));
+        }
         EXPECT_LE(c.control->fontMetrics().height() + 4, c.control->height()) << name;
         placed << c.control;
     }
 
     // The labels in the order made, each with the field it names.
     const QList<QLabel*> shown = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    const QStringList texts = {"登録名", "アドレス", "サーチインターバル", "分",
-                               "Referer　　　(空白時自動）"};
+    const QStringList texts = {
+        "登録名",       "アドレス", "サーチインターバル", "分", "Referer　　　(空白時自動）",
+        "ページの作り",
+    };
     ASSERT_EQ(shown.size(), texts.size());
     for (qsizetype i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(shown[i]->text(), texts[i]);
@@ -169,8 +178,12 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_TRUE(SitsAbove(form.txtInterval(), shown[4]));
     EXPECT_TRUE(SitsAbove(shown[4], form.txtRef()));
     EXPECT_TRUE(SitsAbove(form.txtRef(), form.chkScript()));
-    for (const QWidget* field : std::initializer_list<const QWidget*>{
-             form.txtName(), form.txtAdd(), form.txtInterval(), form.txtRef(), form.chkScript()}) {
+    EXPECT_TRUE(SitsAbove(form.chkScript(), shown[5]));
+    EXPECT_TRUE(SitsLeftOf(shown[5], form.cmbLayout()));
+    EXPECT_EQ(form.cmbLayout()->geometry().right(), form.txtRef()->geometry().right());
+    for (const QWidget* field :
+         std::initializer_list<const QWidget*>{form.txtName(), form.txtAdd(), form.txtInterval(),
+                                               form.txtRef(), form.chkScript(), form.cmbLayout()}) {
         EXPECT_LT(form.List1()->geometry().right(), field->x()) << NameOf(field);
     }
     EXPECT_EQ(form.List1()->y(), shown[0]->y());
@@ -179,7 +192,7 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_TRUE(SitsLeftOf(form.Command2(), form.Combo1()));
     EXPECT_TRUE(SitsLeftOf(form.Combo1(), form.Command3()));
     EXPECT_LT(form.List1()->geometry().bottom(), form.Command1()->y());
-    EXPECT_LT(form.chkScript()->geometry().bottom(), form.Combo1()->y());
+    EXPECT_LT(form.cmbLayout()->geometry().bottom(), form.Combo1()->y());
     EXPECT_EQ(form.Command1()->x(), form.List1()->x());
     EXPECT_EQ(form.Command2()->geometry().right(), form.List1()->geometry().right());
     EXPECT_EQ(form.Combo1()->x(), form.txtRef()->x());
@@ -193,6 +206,14 @@ TEST_F(Form2Test, FixedDialogWithEveryControlAtItsPlace) {
     EXPECT_EQ(popup, (QStringList{"mnuAdd:追加", "mnuDelete:削除"}));
     EXPECT_EQ(form.Combo1()->placeholderText(), "IEから選ぶ");
     EXPECT_EQ(form.Combo1()->currentIndex(), -1);
+    // The layouts in their stored order, to be chosen from the list only.
+    QStringList layouts;
+    for (int row = 0; row < form.cmbLayout()->count(); ++row) {
+        layouts << form.cmbLayout()->itemText(row);
+    }
+    EXPECT_EQ(layouts, (QStringList{"自動（直接リンク／サブページ）", "ページに表示された画像",
+                                    "サムネイルの先のページ"}));
+    EXPECT_FALSE(form.cmbLayout()->isEditable());
     EXPECT_EQ(form.List1()->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(Focus(), form.List1());
 }
@@ -306,6 +327,61 @@ TEST_F(Form2Test, ARefusedIntervalIsToldOnceWhenAnotherPageIsClicked) {
     EXPECT_EQ(Ini("Other", "URL"), Url("Other"));
     EXPECT_EQ(form.txtAdd()->text(), Url("Other"));
     EXPECT_FALSE(folder.Read("pikomike.ini").toLower().contains("[conf]"));
+}
+
+// The layout list shows each page's own layout; a choice in the dropped-down
+// list or by the keys is stored at once, for the shown page only. "追加" puts
+// it back on the first entry; chosen before the new page has a name, it sends
+// the focus back to the name and is stored with the page.
+TEST_F(Form2Test, TheLayoutIsStoredAtOnceAndShownWithItsPage) {
+    Register("Pics");
+    Register("Other");
+    settings.WriteIni("Other", "LAYOUT", "1");
+    Open();
+    QComboBox* list = form.cmbLayout();
+    // Drops the list down with the mouse and takes entry `row` with Enter.
+    const auto chooseFromTheList = [list](int row) {
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* entries = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(entries->window()));
+        entries->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(entries, Qt::Key_Return);
+        ASSERT_FALSE(entries->isVisible());
+    };
+    EXPECT_EQ(list->currentIndex(), 0);
+    chooseFromTheList(2);
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_EQ(Ini("Pics", "LAYOUT"), "2");
+    EXPECT_EQ(Ini("Other", "LAYOUT"), "1");
+    ClickEntry(1);
+    EXPECT_EQ(list->currentIndex(), 1);
+    ClickEntry(0);
+    EXPECT_EQ(list->currentIndex(), 2);
+
+    QTest::mouseClick(form.txtRef(), Qt::LeftButton);
+    QTest::keyClick(form.txtRef(), Qt::Key_Tab);
+    QTest::keyClick(form.chkScript(), Qt::Key_Tab);
+    ASSERT_EQ(Focus(), list);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(Ini("Pics", "LAYOUT"), "1");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(Ini("Pics", "LAYOUT"), "0");
+    EXPECT_EQ(Ini(Url("Pics"), "LAYOUT"), "(none)");
+    EXPECT_EQ(Ini("Other", "LAYOUT"), "1");
+
+    chooseFromTheList(1);
+    QTest::mouseClick(form.Command1(), Qt::LeftButton);
+    EXPECT_EQ(list->currentIndex(), 0);
+    chooseFromTheList(2);
+    EXPECT_EQ(Focus(), form.txtName());
+    EXPECT_EQ(list->currentIndex(), 2);
+    QTest::keyClicks(form.txtName(), "News");
+    QTest::keyClick(form.txtName(), Qt::Key_Tab);
+    EXPECT_EQ(form.List1()->count(), 3);
+    EXPECT_EQ(Ini("News", "LAYOUT"), "2");
+    EXPECT_EQ(Ini("Pics", "LAYOUT"), "1");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // The box shows each page's own state; a check or uncheck by the mouse or the

@@ -12,14 +12,15 @@ namespace {
 
 const QString kNewsAddress = QStringLiteral("http://news.example/top.html");
 
-// A dialog showing the page "Pics" with a referer and its scripts on, the
-// focus in its address field, and a Default Interval that the import must
-// not take.
+// A dialog showing the page "Pics" with a referer, its scripts on and its
+// second layout, the focus in its address field, and a Default Interval that
+// the import must not take.
 struct ImportDialog : Dialog {
     ImportDialog() {
         settings.WriteIni("Default", "Interval", "30");
         Register("Pics", "http://pics.example/", "http://ref.example/");
         settings.WriteIni("Pics", "SCRIPT", "1");
+        settings.WriteIni("Pics", "LAYOUT", "2");
         logic.Form_Load();
         Type(Control::txtAdd, "http://pics.example/new/");
     }
@@ -70,6 +71,8 @@ TEST(PageImport, ChoosingAWindowRegistersItsTitleAndAddressAtOnce) {
     EXPECT_EQ(d.Ini("News", "INTERVAL"), "10");
     EXPECT_FALSE(d.logic.fields.chkScript);
     EXPECT_EQ(d.Ini("News", "SCRIPT"), "0");
+    EXPECT_EQ(d.logic.fields.cmbLayout, 0);
+    EXPECT_EQ(d.Ini("News", "LAYOUT"), "0");
     EXPECT_EQ(d.Ini(kNewsAddress, "REF"), "");
     EXPECT_EQ(d.Ini("http://news2.example/", "REF"), "(none)");
     EXPECT_EQ(d.Lines(), (QStringList{"Pics", "News"}));
@@ -77,6 +80,7 @@ TEST(PageImport, ChoosingAWindowRegistersItsTitleAndAddressAtOnce) {
     EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/");
     EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
     EXPECT_EQ(d.Ini("Pics", "SCRIPT"), "1");
+    EXPECT_EQ(d.Ini("Pics", "LAYOUT"), "2");
 
     // Leaving the name field unchanged neither registers nor renames.
     const QByteArray after = d.Files();
@@ -101,6 +105,8 @@ TEST(PageImport, AnImportWhileTheNameFieldHasTheFocusCompletesAtOnce) {
     EXPECT_EQ(d.Lines(), (QStringList{"Pics", "News"}));
     EXPECT_EQ(d.Ini("News", "URL"), kNewsAddress);
     EXPECT_EQ(d.Shown(), (QStringList{"News", kNewsAddress, "10", ""}));
+    EXPECT_EQ(d.logic.fields.cmbLayout, 0);
+    EXPECT_EQ(d.Ini("News", "LAYOUT"), "0");
 }
 
 TEST(PageImport, ImportsNothingWithoutAnExactlyMatchingFitWindow) {
@@ -187,6 +193,7 @@ TEST(PageImport, ADroppedAddressThatNoWindowShowsStartsANewPageWithIt) {
         d.logic.Combo1_Click(0);
         EXPECT_TRUE(d.dialogs.messages.isEmpty());
         EXPECT_EQ(d.Shown(), (QStringList{"", kNewsAddress, "", ""}));
+        EXPECT_EQ(d.logic.fields.cmbLayout, 0);
         EXPECT_EQ(d.window.focus, Control::txtName);
         EXPECT_EQ(d.Lines(), QStringList{"Pics"});
 
@@ -195,7 +202,8 @@ TEST(PageImport, ADroppedAddressThatNoWindowShowsStartsANewPageWithIt) {
         EXPECT_EQ(d.Lines(), (QStringList{"Pics", "Daily news"}));
         EXPECT_EQ(d.logic.List1(), (QStringList{"Pics", "Daily news"}));
         EXPECT_EQ(d.Ini("Daily news", "URL"), kNewsAddress);
-        EXPECT_EQ(d.Ini("Daily news", "INTERVAL"), "30");             // the Default Interval
+        EXPECT_EQ(d.Ini("Daily news", "INTERVAL"), "30");  // the Default Interval
+        EXPECT_EQ(d.Ini("Daily news", "LAYOUT"), "0");
         EXPECT_EQ(d.Ini("Pics", "URL"), "http://pics.example/new/");  // kept as typed
         EXPECT_TRUE(d.dialogs.messages.isEmpty());
     }

@@ -121,6 +121,13 @@ struct Dialog {
         logic.fields.chkScript = on;
         logic.chkScript_Click();
     }
+    // Chooses entry `index` of cmbLayout, which takes the focus as a button
+    // does.
+    void ChooseLayout(int index) {
+        window.MoveFocus(std::nullopt);
+        logic.fields.cmbLayout = index;
+        logic.cmbLayout_Click();
+    }
     QStringList Shown() const {
         const registry::Form2Fields& f = logic.fields;
         return {f.txtName, f.txtAdd, f.txtInterval, f.txtRef};

@@ -40,12 +40,15 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     Dialog d;
     d.Register("Other", "http://other.example/");
     d.settings.WriteIni("Other", "SCRIPT", "1");
+    d.settings.WriteIni("Other", "LAYOUT", "2");
     d.logic.Form_Load();
     EXPECT_TRUE(d.logic.fields.chkScript);
+    EXPECT_EQ(d.logic.fields.cmbLayout, 2);
 
     d.Press(&PageSettings::Command1_Click);
     EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
     EXPECT_FALSE(d.logic.fields.chkScript);
+    EXPECT_EQ(d.logic.fields.cmbLayout, 0);
     EXPECT_EQ(d.window.focus, Control::txtName);
     d.Type(Control::txtName, "Pics");
     d.window.MoveFocus(Control::txtAdd);
@@ -59,9 +62,12 @@ TEST(PageSettings, AddThenTypingANameAndLeavingTheFieldRegistersThePage) {
     EXPECT_EQ(d.Shown(), (QStringList{"Pics", "", "10", ""}));
     EXPECT_FALSE(d.logic.fields.chkScript);
     EXPECT_EQ(d.Ini("Pics", "SCRIPT"), "0");
+    EXPECT_EQ(d.logic.fields.cmbLayout, 0);
+    EXPECT_EQ(d.Ini("Pics", "LAYOUT"), "0");
     EXPECT_EQ(d.window.focus, Control::txtAdd);
     EXPECT_EQ(d.Ini("Other", "URL"), "http://other.example/");
     EXPECT_EQ(d.Ini("Other", "SCRIPT"), "1");
+    EXPECT_EQ(d.Ini("Other", "LAYOUT"), "2");
     EXPECT_FALSE(d.folder.Read("pikomike.ini").contains("[]"));
 
     d.Type(Control::txtAdd, "http://pics.example/");
@@ -183,6 +189,7 @@ TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
     d.Register("Pics", "http://pics.example/", "http://ref.example/");
     d.Register("Other", "http://other.example/");
     d.settings.WriteIni("Pics", "SCRIPT", "1");
+    d.settings.WriteIni("Pics", "LAYOUT", "1");
     d.logic.Form_Load();
     d.Type(Control::txtName, "Photos");
     d.window.MoveFocus(Control::txtAdd);
@@ -193,6 +200,8 @@ TEST(PageSettings, RenameChangesEntryLineAndNameSectionAndKeepsTheReferer) {
     EXPECT_EQ(d.Ini("Photos", "INTERVAL"), "20");
     EXPECT_EQ(d.Ini("Photos", "SCRIPT"), "1");
     EXPECT_TRUE(d.logic.fields.chkScript);
+    EXPECT_EQ(d.Ini("Photos", "LAYOUT"), "1");
+    EXPECT_EQ(d.logic.fields.cmbLayout, 1);
     EXPECT_EQ(d.Ini("Pics", "URL"), "(none)");
     EXPECT_EQ(d.Ini("http://pics.example/", "REF"), "http://ref.example/");
     EXPECT_EQ(d.logic.OldName(), "");
@@ -247,6 +256,7 @@ TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
         for (const QString& page : c.pages) {
             d.Register(page, url(page), ref(page));
             d.settings.WriteIni(page, "SCRIPT", "1");
+            d.settings.WriteIni(page, "LAYOUT", "2");
         }
         d.logic.Form_Load();
         d.Choose(c.deleted);
@@ -257,6 +267,7 @@ TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
         EXPECT_EQ(d.Lines(), c.left) << gone.toStdString();
         EXPECT_EQ(d.Ini(gone, "URL"), "(none)");
         EXPECT_EQ(d.Ini(gone, "SCRIPT"), "(none)");
+        EXPECT_EQ(d.Ini(gone, "LAYOUT"), "(none)");
         EXPECT_EQ(d.Ini(url(gone), "REF"), "(none)");
         for (const QString& page : c.left) {
             EXPECT_EQ(d.Ini(page, "URL"), url(page));
@@ -264,6 +275,7 @@ TEST(PageSettings, DeleteRemovesLineAndBothSectionsAndChoosesANeighbour) {
         }
         EXPECT_EQ(d.logic.ListIndex(), c.shown);
         EXPECT_EQ(d.logic.fields.chkScript, c.shown >= 0) << gone.toStdString();
+        EXPECT_EQ(d.logic.fields.cmbLayout, c.shown >= 0 ? 2 : 0) << gone.toStdString();
         if (c.shown < 0) {
             EXPECT_EQ(d.Shown(), (QStringList{"", "", "", ""}));
         } else {
@@ -595,7 +607,63 @@ TEST(PageSettings, OnlyAStoredOneShowsTheScriptBoxChecked) {
     }
 }
 
-TEST(PageSettings, FieldsAndTheScriptBoxWithoutANameSendTheFocusBackAndStoreNothing) {
+// The layout is stored in the page's name section, at once when the user
+// chooses an entry or with the other fields when the page is left, and shown
+// again when the page is chosen once more; the other page keeps its own.
+TEST(PageSettings, TheLayoutIsStoredInTheNameSectionAndShownAgain) {
+    for (const bool chosen : {true, false}) {  // false: the window wrote it, leaving saves it
+        SCOPED_TRACE(chosen ? "chosen" : "saved");
+        Dialog d;
+        d.Register("Pics", "http://pics.example/");
+        d.Register("Other", "http://other.example/");
+        d.settings.WriteIni("Other", "LAYOUT", "1");
+        d.logic.Form_Load();
+        for (const int index : {1, 2, 0}) {
+            const QString stored = QString::number(index);
+            if (chosen) {
+                d.ChooseLayout(index);
+                EXPECT_EQ(d.Ini("Pics", "LAYOUT"), stored);
+            } else {
+                d.window.MoveFocus(Control::List1);
+                d.logic.fields.cmbLayout = index;
+            }
+            d.Choose(1);
+            EXPECT_EQ(d.logic.fields.cmbLayout, 1);
+            d.Choose(0);
+            EXPECT_EQ(d.logic.fields.cmbLayout, index);
+            EXPECT_EQ(d.Ini("Pics", "LAYOUT"), stored);
+            EXPECT_EQ(d.Ini("http://pics.example/", "LAYOUT"), "(none)");
+            EXPECT_EQ(d.Ini("Other", "LAYOUT"), "1");
+        }
+    }
+}
+
+// Only "1" and "2" choose another layout than the first; any other
+// hand-written value, or none, shows the first entry. The page shown before
+// has another layout, so each case shows a change.
+TEST(PageSettings, OnlyAStoredOneOrTwoShowsAnotherLayout) {
+    const struct {
+        std::optional<QString> stored;  // nothing: no key
+        int shown;
+    } cases[] = {{std::nullopt, 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"7", 0}, {"x", 0}};
+    for (const auto& c : cases) {
+        const std::string what = c.stored ? "\"" + c.stored->toStdString() + "\"" : "none";
+        Dialog d;
+        d.Register("Other", "http://other.example/");
+        d.Register("Pics", "http://pics.example/");
+        const int before = c.shown == 2 ? 1 : 2;
+        d.settings.WriteIni("Other", "LAYOUT", QString::number(before));
+        if (c.stored) {
+            d.settings.WriteIni("Pics", "LAYOUT", *c.stored);
+        }
+        d.logic.Form_Load();
+        ASSERT_EQ(d.logic.fields.cmbLayout, before);
+        d.Choose(1);
+        EXPECT_EQ(d.logic.fields.cmbLayout, c.shown) << what;
+    }
+}
+
+TEST(PageSettings, FieldsTheScriptBoxAndTheLayoutWithoutANameSendTheFocusBackAndStoreNothing) {
     Dialog d;
     d.Register("Pics", "http://pics.example/");
     d.logic.Form_Load();
@@ -607,6 +675,9 @@ TEST(PageSettings, FieldsAndTheScriptBoxWithoutANameSendTheFocusBackAndStoreNoth
     }
     d.Check(true);
     EXPECT_EQ(d.window.focus, Control::txtName);
+    d.ChooseLayout(2);
+    EXPECT_EQ(d.window.focus, Control::txtName);
+    EXPECT_EQ(d.logic.fields.cmbLayout, 2);
     d.window.MoveFocus(Control::List1);
     EXPECT_EQ(d.Files(), before);
 }

@@ -54,7 +54,8 @@ inline testing::AssertionResult InsideWithoutOverlaps(const QWidget& window,
     return testing::AssertionSuccess();
 }
 
-// The whole text of `control` (a label, or a check box with its box) shows.
+// The whole text of `control` shows: a label's, a check box's with its box,
+// or a drop-down list's longest entry with its button.
 inline testing::AssertionResult TextFits(const QWidget* control) {
     if (control->width() >= control->sizeHint().width() &&
         control->height() >= control->sizeHint().height()) {
