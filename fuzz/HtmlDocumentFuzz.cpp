@@ -1,14 +1,14 @@
 // Fuzz target of the page model. The input is a Content-Type value, the
 // page's address and an extension setting, each ending in a NUL, then the
 // page's bytes. The page is decoded and parsed as the page loader does, and
-// the link extraction's tests run on its anchors. The target asserts that the
-// character set chosen is one a decoder knows, that the body and anchor markup
-// are cut from the page's own text, and that every link listed is the target
-// of an anchor. It also reads the page with the parser alone, as written,
-// and asserts that the page model finds the same anchors when the nesting
-// limit reads the page within its bounds, and every target the parser finds
-// when it reads the page otherwise, and that the page read in the smallest
-// pieces it can be cut into reads as it reads whole.
+// the link extraction's tests, and those of the other layouts, run on it. The target asserts that
+// the character set chosen is one a decoder knows, that the body and anchor markup are cut from the
+// page's own text, and that every link listed is the target of an anchor. It also reads the page
+// with the parser alone, as written, and asserts that the page model finds the same anchors when
+// the nesting limit reads the page within its bounds, and every target the parser finds when it
+// reads the page otherwise, and that the page read in the smallest pieces it can be cut into reads
+// as it reads whole.
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "FuzzInput.h"
 #include "ParserAgreement.h"
 #include "crawl/LinkExtraction.h"
+#include "crawl/PageLayouts.h"
 #include "crawl/ScanSettings.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/PageCharset.h"
@@ -87,5 +88,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& target : direct) {
         FUZZ_CHECK(targets.contains(target));
     }
+
+    // Every file the other layouts find is an anchor's target or an address
+    // of an image the page shows, and no data: address.
+    QStringList shown;
+    for (const platform::ShownImage& image : page.Images()) {
+        FUZZ_CHECK(!image.candidates.isEmpty());
+        FUZZ_CHECK(image.anchorsBefore >= 0 && image.anchorsBefore <= targets.size());
+        FUZZ_CHECK(image.link.isEmpty() || targets.contains(image.link));
+        for (const platform::ImageCandidate& candidate : image.candidates) {
+            FUZZ_CHECK(!candidate.address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive));
+            shown.append(candidate.address);
+        }
+    }
+    const auto known = [&](const QString& address) {
+        return targets.contains(address) || shown.contains(address);
+    };
+    const QStringList images = crawl::ShownImageTargets(page.Hrefs(), page.Images(), extensions);
+    FUZZ_CHECK(images.size() == QSet<QString>(images.begin(), images.end()).size());
+    FUZZ_CHECK(std::all_of(images.cbegin(), images.cend(), known));
+    const crawl::Thumbnails thumbnails = crawl::GalleryThumbnails(page, {address}, extensions);
+    for (const crawl::Thumbnails::Target& target : thumbnails.targets) {
+        FUZZ_CHECK(targets.contains(target.address));
+    }
+    const QString file = crawl::FileBehindThumbnail(page, address, thumbnails, extensions);
+    FUZZ_CHECK(file.isEmpty() || known(file));
     return 0;
 }
