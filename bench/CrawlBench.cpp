@@ -3,8 +3,9 @@
 // of 3,000 thumbnails in anchors to their files, read as anchors (LAYOUT 0)
 // and as the images it shows (LAYOUT 1); and galleries of 500 thumbnails
 // whose pages are loaded one after another: sub-pages named after the files
-// (LAYOUT 0) and pages of any name showing the photo beside the thumbnails of
-// the photos before and after it (LAYOUT 2). Each case is scanned three
+// (LAYOUT 0, and the same pages read as LAYOUT 2) and pages of any name
+// showing the photo beside the thumbnails of the photos before and after it
+// (LAYOUT 2). Each case is scanned three
 // times: the first scan of the first case also reads and indexes the history,
 // the later ones find it unchanged. Beside it, wget fetches the same pages
 // (the page alone; a gallery and its pages, one after another).
@@ -111,12 +112,13 @@ void Scan(const char* title, const QString& address, const QByteArray& history, 
     crawl::PageScan scan(settings, downloads, multi, dialogs);
     std::printf("%s\n", title);
     for (int i = 1; i <= kScans; ++i) {
-        const int before = scan.EntryList().Count();
+        // As a dispatch run leaves it: an address still queued is not queued again.
+        scan.EntryList().Clear();
         QElapsedTimer timer;
         timer.start();
         scan.ScanPage("bench", address);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const int queued = scan.EntryList().Count() - before;
+        const int queued = scan.EntryList().Count();
         std::printf("  scan %d%-28s %8.3f s  %6d queued%s\n", i,
                     i == 1 && !history.isEmpty() ? " (history read and indexed)" : "", seconds,
                     queued, queued == expected ? "" : "  (unexpected count)");
@@ -214,6 +216,8 @@ int main(int argc, char** argv) {
          server.Url("/scan/gallery/index.html"), {}, thumbnails);
     RunWget("wget -r -l1: the gallery and sub-pages",
             {"-r", "-l", "1", "-nd", "-A", "htm,html", server.Url("/wget/gallery/index.html")});
+    Scan(qPrintable(QStringLiteral("the same gallery, LAYOUT 2")),
+         server.Url("/scan/gallery/index.html"), {}, thumbnails, "2");
 
     Scan(qPrintable(
              QStringLiteral("gallery of %1 thumbnails, one page each, LAYOUT 2").arg(thumbnails)),
