@@ -147,16 +147,20 @@ void PageScan::WalkSubPages() {
             // A sub-page is loaded on every scan, whatever the history says.
             walk.innerHTML = anchor.InnerHTML().toString();
             walk.subPageAddress = anchor.Href();
-            const std::uint32_t bound = LoadBound();
-            loader2_.SetDone(false);
-            loader2_.Load(walk.subPageAddress, HeaderText(), bound,
-                          [this](bool completed) { SubPageLoaded(completed); });
+            LoadInBrowser2(walk.subPageAddress,
+                           [this](bool completed) { SubPageLoaded(completed); });
             return;
         }
     }
     TellNothingFound(walk.page, walk.extensions);
     walk_.reset();
     EndScan();
+}
+
+void PageScan::LoadInBrowser2(QString address, PageLoader::Ended ended) {
+    const std::uint32_t bound = LoadBound();
+    loader2_.SetDone(false);
+    loader2_.Load(address, HeaderText(), bound, std::move(ended));
 }
 
 // A sub-page that gives no file link is told, whether it did not load or

@@ -202,6 +202,9 @@ class PageScan : public QObject {
     // with the call.
     void ListLinks(platform::HtmlDocument page, QStringList targets, const QString& pageAddress,
                    const QString& pageName, const QStringList& extensions);
+    // Loads a page that the scanned page leads to in WebBrowser2, with the
+    // scanned page's header text and the load bound.
+    void LoadInBrowser2(QString address, PageLoader::Ended ended);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
     void TellSubPageTrouble(const QString& text);

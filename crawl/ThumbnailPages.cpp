@@ -25,10 +25,7 @@ void PageScan::WalkThumbnails() {
             continue;
         }
         walk.loading = target.address;
-        const std::uint32_t bound = LoadBound();
-        loader2_.SetDone(false);
-        loader2_.Load(walk.loading, HeaderText(), bound,
-                      [this](bool completed) { ThumbnailPageLoaded(completed); });
+        LoadInBrowser2(walk.loading, [this](bool completed) { ThumbnailPageLoaded(completed); });
         return;
     }
     TellNothingFound(walk.page, walk.extensions);
