@@ -215,7 +215,9 @@ class PieceReader {
     }
 
   private:
-    size_t Place(size_t offset) const { return offset - prefix_ + at_; }
+    // An offset in the piece's own prefix (the source end of an element the
+    // parser inserted empty is 0) is the start of the piece.
+    size_t Place(size_t offset) const { return offset < prefix_ ? at_ : offset - prefix_ + at_; }
 
     void ReadBody(const GumboNode* root) {
         const GumboNode* node = FindBody(root);
