@@ -81,8 +81,9 @@ struct ImageCandidate {
 struct ShownImage {
     // Its addresses, absolute: of src and srcset, or of the lazy-loading
     // attributes data-src, data-original, data-lazy-src and data-srcset
-    // where an element has them (its src is then a placeholder); for a
-    // <picture>, element by element in document order. No data: address.
+    // where an element has them (its src is then a placeholder); of a
+    // <picture>'s elements too. The whole addresses come first, then those of
+    // the srcsets, each in document order. No data: address.
     QList<ImageCandidate> candidates;
     // Its width and height attributes in pixels; 0 when missing or not in
     // pixels.
