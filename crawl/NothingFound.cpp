@@ -39,22 +39,23 @@ QString NothingFoundText(const QString& pageName, PageLayout layout,
     const auto pages = [&](PageLayout other, qsizetype count) {
         tell(other, QStringLiteral("%1 個のサムネイルの先を調べます").arg(count));
     };
+    const QStringList hrefs = page.Hrefs();
+    const QList<platform::ShownImage> images = page.Images();
     if (layout != PageLayout::PagesBehindThumbnails) {
         if (const qsizetype count =
-                GalleryThumbnails(page, pageAddresses, extensions).targets.size()) {
+                GalleryThumbnails(hrefs, images, pageAddresses, extensions).targets.size()) {
             pages(PageLayout::PagesBehindThumbnails, count);
         }
     }
     if (layout != PageLayout::ShownImages) {
-        if (const qsizetype count =
-                ShownImageTargets(page.Hrefs(), page.Images(), extensions).size()) {
+        if (const qsizetype count = ShownImageTargets(hrefs, images, extensions).size()) {
             found(PageLayout::ShownImages, count);
         }
     }
     if (layout != PageLayout::Automatic) {
         if (IsGallery(page.Anchors(), extensions)) {
             pages(PageLayout::Automatic, SubPageThumbnailCount(page.Anchors(), extensions));
-        } else if (const qsizetype count = DirectLinkTargets(page.Hrefs(), extensions).size()) {
+        } else if (const qsizetype count = DirectLinkTargets(hrefs, extensions).size()) {
             found(PageLayout::Automatic, count);
         }
     }

@@ -72,19 +72,19 @@ QString WithoutFragment(const QString& address) {
     return hash < 0 ? address : address.left(hash);
 }
 
-Thumbnails GalleryThumbnails(const platform::HtmlDocument& gallery,
+Thumbnails GalleryThumbnails(const QStringList& hrefs, const QList<platform::ShownImage>& images,
                              const QStringList& galleryAddresses, const QStringList& extensions) {
     Thumbnails thumbnails;
     for (const QString& address : galleryAddresses) {
         thumbnails.index.insert(WithoutFragment(address));
     }
-    for (const QString& href : gallery.Hrefs()) {
+    for (const QString& href : hrefs) {
         if (!href.isEmpty() && IsFileLink(href, extensions)) {
             thumbnails.files.insert(href);
         }
     }
     QSet<QString> files;
-    for (const platform::ShownImage& image : gallery.Images()) {
+    for (const platform::ShownImage& image : images) {
         const QString page = WithoutFragment(image.link);
         const bool leadsToFile = !image.link.isEmpty() && IsFileLink(image.link, extensions);
         const bool leadsToPage =
@@ -114,22 +114,18 @@ QString FileBehindThumbnail(const platform::HtmlDocument& page, const QString& p
         return leadsTo != thumbnails.imagePages.constEnd() && !leadsTo->isEmpty() &&
                *leadsTo != pageKey;
     };
+    // The targets of the anchors that show another page's thumbnail.
+    QSet<QString> showingAnotherThumbnail;
+    for (const platform::ShownImage& image : images) {
+        for (const platform::ImageCandidate& candidate : image.candidates) {
+            if (!image.link.isEmpty() && thumbnailOfAnotherPage(candidate.address)) {
+                showingAnotherThumbnail.insert(image.link);
+            }
+        }
+    }
     for (const QString& href : page.Hrefs()) {
-        if (href.isEmpty() || !IsFileLink(href, extensions) || thumbnails.files.contains(href) ||
-            thumbnailOfAnotherPage(href)) {
-            continue;
-        }
-        bool showsAnotherThumbnail = false;
-        for (const platform::ShownImage& image : images) {
-            if (image.link != href) {
-                continue;
-            }
-            for (const platform::ImageCandidate& candidate : image.candidates) {
-                showsAnotherThumbnail =
-                    showsAnotherThumbnail || thumbnailOfAnotherPage(candidate.address);
-            }
-        }
-        if (!showsAnotherThumbnail) {
+        if (!href.isEmpty() && IsFileLink(href, extensions) && !thumbnails.files.contains(href) &&
+            !thumbnailOfAnotherPage(href) && !showingAnotherThumbnail.contains(href)) {
             return href;
         }
     }

@@ -52,11 +52,11 @@ struct Thumbnails {
     QSet<QString> files;
 };
 
-// The thumbnails of the gallery `gallery`, shown at `galleryAddresses` (the
-// address scanned and the one it ended at): every image inside an anchor
-// whose target is a loadable page other than the gallery, or a file of a
-// configured kind.
-Thumbnails GalleryThumbnails(const platform::HtmlDocument& gallery,
+// The thumbnails of a gallery shown at `galleryAddresses` (the address
+// scanned and the one it ended at), of its anchors' targets `hrefs` and its
+// images: every image inside an anchor whose target is a loadable page other
+// than the gallery, or a file of a configured kind.
+Thumbnails GalleryThumbnails(const QStringList& hrefs, const QList<platform::ShownImage>& images,
                              const QStringList& galleryAddresses, const QStringList& extensions);
 
 // The file of the page `page` (`pageKey` without its fragment) behind one

@@ -8,7 +8,8 @@ namespace crawl {
 
 void PageScan::StartThumbnailWalk(platform::HtmlDocument page, const QString& pageAddress,
                                   const QString& pageName, const QStringList& extensions) {
-    Thumbnails thumbnails = GalleryThumbnails(page, {pageAddress, page.Address()}, extensions);
+    Thumbnails thumbnails =
+        GalleryThumbnails(page.Hrefs(), page.Images(), {pageAddress, page.Address()}, extensions);
     thumbnailWalk_ = ThumbnailWalk{std::move(page),       pageAddress, pageName, extensions,
                                    std::move(thumbnails), 0,           {}};
     WalkThumbnails();

@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QStringList images = crawl::ShownImageTargets(page.Hrefs(), page.Images(), extensions);
     FUZZ_CHECK(images.size() == QSet<QString>(images.begin(), images.end()).size());
     FUZZ_CHECK(std::all_of(images.cbegin(), images.cend(), known));
-    const crawl::Thumbnails thumbnails = crawl::GalleryThumbnails(page, {address}, extensions);
+    const crawl::Thumbnails thumbnails =
+        crawl::GalleryThumbnails(page.Hrefs(), page.Images(), {address}, extensions);
     for (const crawl::Thumbnails::Target& target : thumbnails.targets) {
         FUZZ_CHECK(targets.contains(target.address));
     }

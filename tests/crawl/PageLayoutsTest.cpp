@@ -44,7 +44,8 @@ TEST(PageLayouts, TheFileBehindAThumbnail) {
 <a href=p1.html><img src=t/1.jpg></a><a href=p2.html><img src=t/2.jpg></a>
 <a href=all.zip>every photo</a>)",
                               kGallery);
-    const crawl::Thumbnails thumbnails = crawl::GalleryThumbnails(gallery, {kGallery}, kExtensions);
+    const crawl::Thumbnails thumbnails =
+        crawl::GalleryThumbnails(gallery.Hrefs(), gallery.Images(), {kGallery}, kExtensions);
     const struct {
         const char* page;
         const char* file;
