@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr qsizetype kMaxBodyBytes = 32 * 1024 * 1024;
 // The engine shows a page given as text up to 2 MiB of it (measured here:
 // 2,000,110 bytes showed, 2,200,110 did not).
 constexpr qsizetype kMaxHandOverBytes = 2000 * 1000;
@@ -96,13 +95,14 @@ WebBrowser::WebBrowser(CurlMulti& multi, QObject* parent)
     : QObject(parent), multi_(multi), share_(NewBrowserShare()) {}
 
 WebBrowser::~WebBrowser() {
-    multi_.Remove(easy_.get());
+    fetch_.reset();
     if (scriptLoad_ != 0) {
         scripts_->Abandon(scriptLoad_);
     }
 }
 
-void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
+void WebBrowser::Navigate2(const QString& address, const QString& headerText,
+                           std::shared_ptr<PageFetch> ahead) {
     Stop();
     const std::uint64_t generation = generation_;
     requested_ = address;
@@ -133,39 +133,36 @@ void WebBrowser::Navigate2(const QString& address, const QString& headerText) {
             return;
         }
     }
-    FetchWithCurl(generation);
+    FetchWithCurl(generation, runScripts_ ? nullptr : std::move(ahead));
 }
 
-void WebBrowser::FetchWithCurl(std::uint64_t generation) {
-    // Encoded as a browser sends it: blanks and non-ASCII characters escaped.
-    url_ = QUrl(requested_).toEncoded();
-    headers_ = ParseHeaderText(headerText_);
-    proxyUrl_ = proxy_.toUtf8();
-    lengths_ = ContentLengthCheck();
-    statusLine_.clear();
+PageRequest WebBrowser::RequestFor(const QString& address, const QString& headerText) const {
+    return {address, headerText, proxy_, lowSpeed_, caFile_, timeoutMs_};
+}
 
-    easy_ = NewCurlEasy();
-    CURL* easy = easy_.get();
-    SetRequestOptions(easy, url_, headers_);
-    SetConnectionOptions(easy, proxyUrl_, lowSpeed_, caFile_);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_.get());
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
-    if (timeoutMs_ > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_));
+std::shared_ptr<PageFetch> WebBrowser::FetchAhead(const QString& address, const QString& headerText,
+                                                  BodyBudget* budget) {
+    return std::make_shared<PageFetch>(multi_, share_.get(), RequestFor(address, headerText),
+                                       budget);
+}
+
+void WebBrowser::FetchWithCurl(std::uint64_t generation, std::shared_ptr<PageFetch> ahead) {
+    PageRequest request = RequestFor(requested_, headerText_);
+    if (ahead && ahead->Request() == request && !ahead->OverBudget()) {
+        fetch_ = std::move(ahead);
+    } else {
+        fetch_ = std::make_shared<PageFetch>(multi_, share_.get(), std::move(request));
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebBrowser::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebBrowser::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-
-    const bool started = multi_.Add(easy, [this, generation](CURLcode result) {
+    if (fetch_->HasEnded()) {
         QMetaObject::invokeMethod(
-            this, [this, generation, result] { Finish(generation, result); }, Qt::QueuedConnection);
-    });
-    if (!started) {
-        PostFailure(generation, QStringLiteral("読み込みを始められません"));
+            this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
+        return;
     }
+    // Queued: a handler of the document may start the next navigation, which
+    // lets this fetch go.
+    connect(
+        fetch_.get(), &PageFetch::Ended, this, [this, generation] { Finish(generation); },
+        Qt::QueuedConnection);
 }
 
 void WebBrowser::PostFailure(std::uint64_t generation, const QString& reason) {
@@ -174,76 +171,52 @@ void WebBrowser::PostFailure(std::uint64_t generation, const QString& reason) {
         [this, generation, reason] {
             if (generation == generation_) {
                 failure_ = reason;
+                ShowErrorPage();
             }
-            Finish(generation, CURLE_FAILED_INIT);
         },
         Qt::QueuedConnection);
 }
 
-size_t WebBrowser::OnBody(char* data, size_t size, size_t count, void* self) {
-    auto* browser = static_cast<WebBrowser*>(self);
-    const size_t bytes = size * count;
-    if (browser->body_.size() + qsizetype(bytes) > kMaxBodyBytes) {
-        return 0;  // ends the transfer with an error
-    }
-    browser->body_.append(data, qsizetype(bytes));
-    return bytes;
-}
-
-size_t WebBrowser::OnHeader(char* data, size_t size, size_t count, void* self) {
-    auto* browser = static_cast<WebBrowser*>(self);
-    const size_t bytes = size * count;
-    const QByteArrayView line(data, qsizetype(bytes));
-    if (line.startsWith("HTTP/")) {
-        browser->statusLine_ = line.toByteArray();
-    }
-    // A page whose end cannot be told is a failed load, as a download is.
-    return browser->lengths_.Accept(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
-}
-
 void WebBrowser::Stop() {
     ++generation_;
-    multi_.Remove(easy_.get());
-    body_.clear();
+    fetch_.reset();
     if (scriptLoad_ != 0) {
         scripts_->Abandon(std::exchange(scriptLoad_, 0));
     }
 }
 
-void WebBrowser::Finish(std::uint64_t generation, CURLcode result) {
+void WebBrowser::Finish(std::uint64_t generation) {
     if (generation != generation_) {
         return;  // abandoned by a later navigation
     }
-    if (result == CURLE_OK) {
-        long code = 0;
-        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
-        if (code < 200 || code > 299) {
-            failure_ = StatusText(statusLine_, code);
-        }
-        char* finalUrl = nullptr;
-        char* contentType = nullptr;
-        curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
-        curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &contentType);
-        const QString address = finalUrl ? QString::fromUtf8(finalUrl) : requested_;
-        QString text = DecodePage(body_, contentType);
-        body_ = QByteArray();
-        if (handOver_) {
-            if (text.toUtf8().size() <= kMaxHandOverBytes) {
-                LoadWithScripts(generation, address, std::move(text));
-            } else {
-                LoadWithScripts(generation, requested_, std::nullopt);
-            }
-            return;
-        }
-        document_ = {};  // not beside the new one while that is made
-        document_ = HtmlDocument::Parse(text, address);
-    } else {
-        if (failure_.isEmpty()) {
-            failure_ = TransferErrorText(result);
-        }
-        body_ = QByteArray();
-        document_ = HtmlDocument::ErrorPage(requested_);
+    PageFetch& fetch = *fetch_;
+    if (fetch.Result() != CURLE_OK) {
+        failure_ = fetch.CouldNotStart() ? QStringLiteral("読み込みを始められません")
+                                         : TransferErrorText(fetch.Result());
+        ShowErrorPage();
+        return;
     }
+    const long code = fetch.ResponseCode();
+    if (code < 200 || code > 299) {
+        failure_ = StatusText(fetch.StatusLine(), code);
+    }
+    const QString address = fetch.FinalAddress();
+    QString text = DecodePage(fetch.TakeBody(), fetch.ContentType());
+    if (handOver_) {
+        if (text.toUtf8().size() <= kMaxHandOverBytes) {
+            LoadWithScripts(generation, address, std::move(text));
+        } else {
+            LoadWithScripts(generation, requested_, std::nullopt);
+        }
+        return;
+    }
+    document_ = {};  // not beside the new one while that is made
+    document_ = HtmlDocument::Parse(text, address);
+    emit DocumentComplete(document_.Address());
+}
+
+void WebBrowser::ShowErrorPage() {
+    document_ = HtmlDocument::ErrorPage(requested_);
     emit DocumentComplete(document_.Address());
 }
 

@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "platform/browser/PageFetch.h"
 #include "platform/browser/ScriptPageProtocol.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/net/ContentLength.h"
@@ -55,8 +57,18 @@ class WebBrowser : public QObject {
 
     // Loads `address`, sending each CR LF separated line of `headerText` as a
     // request header line as it stands; the agent named on its "USER_AGENT:"
-    // line is also the User-Agent the server sees.
-    void Navigate2(const QString& address, const QString& headerText = {});
+    // line is also the User-Agent the server sees. A fetch made ahead
+    // (FetchAhead), ended or not, stands in for the request when it is the
+    // very request this navigation would make and kept all of its body;
+    // otherwise it is let go and the page is fetched afresh.
+    void Navigate2(const QString& address, const QString& headerText = {},
+                   std::shared_ptr<PageFetch> ahead = nullptr);
+
+    // Starts fetching `address` with `headerText` and this browser's
+    // settings, cookies and sessions, for a navigation to come; what the
+    // browser shows does not change. Its body counts against `budget`.
+    std::shared_ptr<PageFetch> FetchAhead(const QString& address, const QString& headerText,
+                                          BodyBudget* budget);
 
     // The program that loads pages with their scripts run; nullptr (the
     // default) fails every such page. It outlives this browser.
@@ -83,14 +95,14 @@ class WebBrowser : public QObject {
     void DocumentComplete(const QString& address);
 
   private:
-    static size_t OnBody(char* data, size_t size, size_t count, void* self);
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Finish(std::uint64_t generation, CURLcode result);
-    void FetchWithCurl(std::uint64_t generation);
+    PageRequest RequestFor(const QString& address, const QString& headerText) const;
+    void Finish(std::uint64_t generation);
+    void FetchWithCurl(std::uint64_t generation, std::shared_ptr<PageFetch> ahead);
     void LoadWithScripts(std::uint64_t generation, const QString& address,
                          std::optional<QString> html);
     void FinishWithScripts(std::uint64_t generation, const scriptpage::Answer& answer);
     void PostFailure(std::uint64_t generation, const QString& reason);
+    void ShowErrorPage();
 
     CurlMulti& multi_;
     std::uint32_t timeoutMs_ = 0;
@@ -106,21 +118,15 @@ class WebBrowser : public QObject {
     qint64 scriptLoad_ = 0;
     qint64 scriptDeadlineMs_ = 0;
     bool handOver_ = false;
-    // The session cookies, kept from page to page as a browser does. Each
-    // navigation gets a fresh easy handle on this share: resetting one handle
-    // that has the cookie engine on loses libcurl's list of cookie files.
-    // Declared before easy_, so the handle is cleaned up first.
-    CurlShare share_;  // cookies and TLS sessions of this browser's loads
-    CurlEasy easy_;
-    RequestHeaders headers_;
-    QByteArray url_;
-    QByteArray proxyUrl_;
-    ContentLengthCheck lengths_;
-    // The status line of the last answer, redirects included.
-    QByteArray statusLine_;
+    // The session cookies and TLS sessions, kept from page to page as a
+    // browser does. Each fetch has an easy handle of its own on this share:
+    // resetting one handle that has the cookie engine on loses libcurl's list
+    // of cookie files. Declared before fetch_, so the handle is cleaned up
+    // first.
+    CurlShare share_;
+    std::shared_ptr<PageFetch> fetch_;  // of the navigation in progress
     QString failure_;
     QString requested_;
-    QByteArray body_;
     HtmlDocument document_;
     // Bumped by every navigation; a completion of an older one is dropped.
     std::uint64_t generation_ = 0;
