@@ -30,7 +30,7 @@ PageLoader::PageLoader(platform::CurlMulti& multi, QObject* parent)
 }
 
 void PageLoader::Load(const QString& address, const QString& headerText, std::uint32_t boundMs,
-                      Ended ended) {
+                      Ended ended, std::shared_ptr<platform::PageFetch> ahead) {
     if (platform::ShuttingDown()) {
         return;  // a page or sub-page asked for by a step that the end overtook
     }
@@ -39,7 +39,7 @@ void PageLoader::Load(const QString& address, const QString& headerText, std::ui
     // is for a load that does not.
     browser_.SetTimeout(boundMs);
     bound_.start(int(boundMs));
-    browser_.Navigate2(address, headerText);
+    browser_.Navigate2(address, headerText, std::move(ahead));
 }
 
 void PageLoader::End(bool completed) {

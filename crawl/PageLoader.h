@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/browser/WebBrowser.h"
 
@@ -32,11 +33,13 @@ class PageLoader : public QObject {
     bool Done() const { return done_; }
     void SetDone(bool done) { done_ = done; }
 
-    // Navigates to `address` with `headerText`; a load that has not
-    // completed after `boundMs` is abandoned and ends as not completed.
-    // Once the program is ending nothing is loaded and `ended` is never called.
-    void Load(const QString& address, const QString& headerText, std::uint32_t boundMs,
-              Ended ended);
+    // Navigates to `address` with `headerText`, through `ahead` when that
+    // fetch made ahead is the same request (WebBrowser::Navigate2); a load
+    // that has not completed after `boundMs` is abandoned and ends as not
+    // completed. Once the program is ending nothing is loaded and `ended` is
+    // never called.
+    void Load(const QString& address, const QString& headerText, std::uint32_t boundMs, Ended ended,
+              std::shared_ptr<platform::PageFetch> ahead = nullptr);
 
   signals:
     // The browser's document-complete, passed on once the done flag is set

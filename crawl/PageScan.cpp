@@ -20,7 +20,8 @@ PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& histo
       dialogs_(dialogs),
       history_(history),
       loader1_(multi),
-      loader2_(multi) {
+      loader2_(multi),
+      ahead_(settings, loader1_.Browser()) {
     connect(&loader1_, &PageLoader::DocumentComplete, this, [this](const QString& address) {
         if (address == QLatin1String(kSearchStartPage)) {
             dialogs_.ShowMessage(QString());
@@ -118,8 +119,11 @@ void PageScan::StartNextScan() {
 
     const std::uint32_t bound = LoadBound();
     loader1_.SetDone(false);
-    loader1_.Load(pageAddress, HeaderText(), bound,
-                  [this](bool completed) { PageLoaded(completed); });
+    loader1_.Load(
+        pageAddress, HeaderText(), bound, [this](bool completed) { PageLoaded(completed); },
+        ahead_.Take(pageName, pageAddress));
+    // Last: its settings reads let events run, in which this scan may end.
+    ahead_.FetchMore();
 }
 
 void PageScan::PageLoaded(bool completed) {
@@ -171,7 +175,7 @@ void PageScan::EndScan() {
 }
 
 QString PageScan::HeaderText() const {
-    return "REFERER:" + currentReferer_ + "\r\nUSER_AGENT:" + currentAgent_;
+    return PageHeaderText(currentReferer_, {}, currentAgent_);
 }
 
 std::uint32_t PageScan::LoadBound() const {

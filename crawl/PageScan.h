@@ -12,6 +12,7 @@
 #include "crawl/DownloadHistory.h"
 #include "crawl/PageLayouts.h"
 #include "crawl/PageLoader.h"
+#include "crawl/PagesAhead.h"
 #include "crawl/QueueFilters.h"
 #include "crawl/ScanSettings.h"
 #include "platform/core/RowList.h"
@@ -74,6 +75,15 @@ class PageScan : public QObject {
     bool ExtractSubPage(const platform::HtmlDocument& subPage, const QString& innerHTML,
                         const QString& subPageAddress, const QString& pageAddress,
                         const QString& pageName);
+
+    // The pages that will be scanned next, in their order: they are fetched
+    // ahead while earlier pages are scanned (PagesAhead).
+    void PlanPages(const QStringList& pageNames) { ahead_.Plan(pageNames); }
+    // The pages planned that were not scanned: their fetches go.
+    void UnplanPages(const QStringList& pageNames) { ahead_.Unplan(pageNames); }
+    // Every page fetched ahead and not yet scanned goes, and the plan with it.
+    void DropPagesAhead() { ahead_.Drop(); }
+    const PagesAhead& Ahead() const { return ahead_; }
 
     bool IsNewLink(const QString& address) { return history_.IsNewLink(address); }
 
@@ -229,6 +239,7 @@ class PageScan : public QObject {
     DownloadHistory& history_;
     PageLoader loader1_;
     PageLoader loader2_;
+    PagesAhead ahead_;  // fetches for loader1_'s browser: goes before it
     platform::RowList listView1_{{"URL", "Name"}};
     platform::RowList listView2_{{"", "", ""}};
     platform::RowList entryList_{{"URL", "Name"}};

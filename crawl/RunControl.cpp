@@ -67,6 +67,8 @@ void RunControl::Command2_Click() {
 
 void RunControl::Stop() {
     timer_.stop();
+    // The pass under way goes on, each page loaded at its own scan.
+    scan_.DropPagesAhead();
     caption_ = QStringLiteral("開始");
     emit Changed();
 }
@@ -90,11 +92,13 @@ void RunControl::StartPass() {
     }
     dialogs_.ShowMessage(listText);
     emit PagesDue(int(names.size()));
+    scan_.PlanPages(names);
     for (const QString& name : names) {
         scan_.ScanPage(name, settings_.ReadIni(name, "URL", ""));
         platform::WaitUntil([this] { return !scan_.ScanBusy(); });
     }
     platform::WaitUntil([this] { return !scan_.ScanBusy(); });
+    scan_.UnplanPages(names);
     if (platform::ShuttingDown()) {
         return;
     }
@@ -105,11 +109,25 @@ void RunControl::StartPass() {
     emit PassEnded();
 }
 
+QStringList RunControl::DuePages() const {
+    QStringList due;
+    const QStringList names = pageNames_;  // the reads let a press replace it
+    for (const QString& name : names) {
+        const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
+        if (interval != 0 && minuteCount_ % interval == 0) {
+            due.append(name);
+        }
+    }
+    return due;
+}
+
 void RunControl::Timer1_Timer() {
     if (platform::ShuttingDown()) {
         return;
     }
     ++minuteCount_;
+    const QStringList dueNames = DuePages();
+    scan_.PlanPages(dueNames);
     int due = 0;
     for (const QString& name : pageNames_) {
         const int interval = Whole16(settings_.ReadIni(name, "INTERVAL", "0"));
@@ -121,6 +139,7 @@ void RunControl::Timer1_Timer() {
             ++due;
         }
     }
+    scan_.UnplanPages(dueNames);
     if (due > 0 && scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
     }

@@ -75,6 +75,8 @@ class RunControl : public QObject {
 
   private:
     QStringList ReadPageNames() const;
+    // The pages a tick at MinuteCount() finds due, in list order.
+    QStringList DuePages() const;
     void Start();
     void StartPass();
     void Stop();

@@ -28,6 +28,16 @@ bool RunsScripts(const QString& script) {
     return script == QLatin1String("1");
 }
 
+QString PageHeaderText(const QString& pageAddress, const QString& ref, const QString& agent) {
+    return "REFERER:" + (ref.isEmpty() ? pageAddress : ref) + "\r\nUSER_AGENT:" + agent;
+}
+
+int PagesAheadFrom(const QString& text) {
+    bool ok = false;
+    const int pages = text.trimmed().toInt(&ok);
+    return ok && pages >= 0 && pages <= 64 ? pages : kDefaultPagesAhead;
+}
+
 PageLayout PageLayoutOf(const QString& layout) {
     if (layout == QLatin1String("1")) {
         return PageLayout::ShownImages;

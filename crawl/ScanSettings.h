@@ -24,6 +24,16 @@ QString PageTimeOutText(const QString& timeout);
 // are loaded; any other text does not.
 bool RunsScripts(const QString& script);
 
+// The header text of a page's load: its referer (the page's `REF`, or its
+// own address when that is empty) and the agent.
+QString PageHeaderText(const QString& pageAddress, const QString& ref, const QString& agent);
+
+// `CONNECTION` `PAGESAHEAD`: how many pages of a pass are fetched at most at
+// once before their scans, a whole number from 0 (none) to 64; any other
+// text, or none, gives kDefaultPagesAhead.
+inline constexpr int kDefaultPagesAhead = 15;
+int PagesAheadFrom(const QString& text);
+
 // How a page is read for its files.
 enum class PageLayout {
     // Anchors straight to the files, or, on a thumbnail gallery, through one

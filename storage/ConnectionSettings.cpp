@@ -14,6 +14,12 @@ long WholeNumberFrom(const QString& text, long least, long fallback) {
 
 }  // namespace
 
+int PerHostLimitFrom(const QString& perHost) {
+    bool ok = false;
+    const int limit = perHost.toInt(&ok);
+    return ok && limit >= 1 && limit <= 16 ? limit : 0;
+}
+
 ConnectionSettings ReadConnectionSettings(const SettingsFile& settings) {
     ConnectionSettings connection;
     const QString host = settings.ReadIni("CONF", "PROXY", "");

@@ -26,6 +26,10 @@ struct ConnectionSettings {
 inline constexpr long kDefaultMinRate = 100;
 inline constexpr long kDefaultMinRateSeconds = 60;
 
+// `CONNECTION` `PERHOST`: transfers one host may have at once, a whole
+// number from 1 to 16; 0 (no limit) for any other text.
+int PerHostLimitFrom(const QString& perHost);
+
 // Reads the five keys afresh; a MINRATE that is not a whole number from 0 up,
 // or a MINRATETIME that is not one from 1 up, takes its default.
 ConnectionSettings ReadConnectionSettings(const SettingsFile& settings);

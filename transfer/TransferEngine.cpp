@@ -30,12 +30,6 @@ qint64 MaxBodySizeFrom(const QString& maxBytes) {
 
 // At most this many transfers to one host at once: a whole number from 1 to
 // the slot rows; anything else sets no limit beyond the slot count.
-int PerHostLimitFrom(const QString& perHost) {
-    bool ok = false;
-    const int limit = perHost.toInt(&ok);
-    return ok && limit >= 1 && limit <= StatusRows::kRowCount ? limit : 0;
-}
-
 template <typename T>
 void Size(std::vector<T>& array, int count) {
     array.assign(std::size_t(count), T());
@@ -101,7 +95,7 @@ bool TransferEngine::EngineInit() {
         platform::WaitUntil([&inet] { return !inet.StillExecuting(); });
         ResetSlot(index);
     }
-    hostGate_.SetLimit(PerHostLimitFrom(settings_.ReadIni("CONNECTION", "PERHOST", "")));
+    hostGate_.SetLimit(storage::PerHostLimitFrom(settings_.ReadIni("CONNECTION", "PERHOST", "")));
     return true;
 }
 
