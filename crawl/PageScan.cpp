@@ -113,6 +113,7 @@ void PageScan::StartNextScan() {
     for (PageLoader* loader : {&loader1_, &loader2_}) {
         loader->Browser().SetProxy(connection.proxy);
         loader->Browser().SetLowSpeedLimit({connection.minRate, connection.minRateSeconds});
+        loader->Browser().SetExtraCaFile(connection.caFile);
     }
 
     const std::uint32_t bound = LoadBound();

@@ -24,6 +24,7 @@ ConnectionSettings ReadConnectionSettings(const SettingsFile& settings) {
         WholeNumberFrom(settings.ReadIni("CONNECTION", "MINRATE", ""), 0, kDefaultMinRate);
     connection.minRateSeconds = WholeNumberFrom(settings.ReadIni("CONNECTION", "MINRATETIME", ""),
                                                 1, kDefaultMinRateSeconds);
+    connection.caFile = settings.ReadIni("CONNECTION", "CAFILE", "").trimmed();
     return connection;
 }
 

@@ -17,12 +17,16 @@ struct ConnectionSettings {
     // cut off like a silent one; a MINRATE of 0 sets no bound.
     long minRate = 0;
     long minRateSeconds = 0;
+    // [CONNECTION] CAFILE: a PEM file of certificate authorities that the
+    // program's own requests trust beside the system's; empty: the system's
+    // alone.
+    QString caFile;
 };
 
 inline constexpr long kDefaultMinRate = 100;
 inline constexpr long kDefaultMinRateSeconds = 60;
 
-// Reads the four keys afresh; a MINRATE that is not a whole number from 0 up,
+// Reads the five keys afresh; a MINRATE that is not a whole number from 0 up,
 // or a MINRATETIME that is not one from 1 up, takes its default.
 ConnectionSettings ReadConnectionSettings(const SettingsFile& settings);
 

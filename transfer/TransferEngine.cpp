@@ -114,6 +114,7 @@ void TransferEngine::Configure(platform::Inet& inet) {
         inet.SetAccessType(platform::Inet::kDefaultAccess);
     }
     inet.SetLowSpeedLimit({connection.minRate, connection.minRateSeconds});
+    inet.SetExtraCaFile(connection.caFile);
     inet.SetRequestTimeout(Tout);
     inet.SetMaxBodySize(MaxBodySizeFrom(settings_.ReadIni("CONNECTION", "MAXBYTES", "")));
 }

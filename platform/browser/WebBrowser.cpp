@@ -93,7 +93,7 @@ QString OriginOf(const QString& address) {
 }  // namespace
 
 WebBrowser::WebBrowser(CurlMulti& multi, QObject* parent)
-    : QObject(parent), multi_(multi), cookies_(NewCookieShare()) {}
+    : QObject(parent), multi_(multi), share_(NewBrowserShare()) {}
 
 WebBrowser::~WebBrowser() {
     multi_.Remove(easy_.get());
@@ -147,9 +147,9 @@ void WebBrowser::FetchWithCurl(std::uint64_t generation) {
     easy_ = NewCurlEasy();
     CURL* easy = easy_.get();
     SetRequestOptions(easy, url_, headers_);
-    SetConnectionOptions(easy, proxyUrl_, lowSpeed_);
+    SetConnectionOptions(easy, proxyUrl_, lowSpeed_, caFile_);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_SHARE, cookies_.get());
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
     if (timeoutMs_ > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_));

@@ -49,6 +49,9 @@ class WebBrowser : public QObject {
     // A load that stays below the limit's rate for its seconds fails, as a
     // load past its time-out does. None by default.
     void SetLowSpeedLimit(const LowSpeedLimit& limit) { lowSpeed_ = limit; }
+    // A PEM file of certificate authorities trusted beside the system's, for
+    // the pages loaded here; empty (the default): the system's alone.
+    void SetExtraCaFile(const QString& path) { caFile_ = path.toLocal8Bit(); }
 
     // Loads `address`, sending each CR LF separated line of `headerText` as a
     // request header line as it stands; the agent named on its "USER_AGENT:"
@@ -93,6 +96,7 @@ class WebBrowser : public QObject {
     std::uint32_t timeoutMs_ = 0;
     QString proxy_;
     LowSpeedLimit lowSpeed_;
+    QByteArray caFile_;
     ScriptPages* scripts_ = nullptr;
     bool runScripts_ = false;
     // The navigation in progress: its header text, and for a page whose
@@ -106,7 +110,7 @@ class WebBrowser : public QObject {
     // navigation gets a fresh easy handle on this share: resetting one handle
     // that has the cookie engine on loses libcurl's list of cookie files.
     // Declared before easy_, so the handle is cleaned up first.
-    CurlShare cookies_;
+    CurlShare share_;  // cookies and TLS sessions of this browser's loads
     CurlEasy easy_;
     RequestHeaders headers_;
     QByteArray url_;

@@ -21,11 +21,20 @@ struct CurlShareDeleter {
 };
 using CurlShare = std::unique_ptr<CURLSH, CurlShareDeleter>;
 
+// Sets libcurl's global state up, on the first call only.
+void InitCurlOnce();
+
 // A new easy handle; libcurl's global state is set up on first use.
 CurlEasy NewCurlEasy();
 
-// A new share that holds cookies for the easy handles attached to it.
-CurlShare NewCookieShare();
+// A new share that holds cookies and TLS sessions for the easy handles
+// attached to it, all on one thread.
+CurlShare NewBrowserShare();
+
+// The share of the transfer slots, on every thread: TLS sessions, so that a
+// slot's new connection resumes the session another slot made with that
+// server.
+CURLSH* SlotShare();
 
 // Appends one header line; the list is created on the first line.
 void AppendHeaderLine(CurlSlist& list, const char* line);

@@ -8,25 +8,14 @@
 
 namespace platform {
 
-namespace {
-
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}  // namespace
-
 CurlEasy NewCurlEasy() {
     InitCurlOnce();
     return CurlEasy(curl_easy_init());
-}
-
-CurlShare NewCookieShare() {
-    InitCurlOnce();
-    CurlShare share(curl_share_init());
-    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    return share;
 }
 
 void AppendHeaderLine(CurlSlist& list, const char* line) {

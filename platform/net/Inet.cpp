@@ -193,7 +193,8 @@ void Inet::SetUpHandle(const QString& headerText) {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-    SetConnectionOptions(easy, proxyUrl_, lowSpeed_);
+    SetConnectionOptions(easy, proxyUrl_, lowSpeed_, caFile_);
+    curl_easy_setopt(easy, CURLOPT_SHARE, SlotShare());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Inet::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Inet::OnHeader);
@@ -375,6 +376,11 @@ void Inet::Fail(CURLcode result) {
     if (refused_ != CURLE_OK) {
         responseCode_ = int(refused_);
         responseInfo_ = refusalText_;
+    } else if (result == CURLE_SSL_CACERT_BADFILE && !caFile_.isEmpty()) {
+        // libcurl only says that the TLS set-up refused.
+        responseCode_ = int(result);
+        responseInfo_ =
+            QStringLiteral("Cannot read certificates from ") + QString::fromLocal8Bit(caFile_);
     } else if (resendRefused_) {
         // libcurl's own code for a request it gave up sending again.
         responseCode_ = int(CURLE_SEND_ERROR);

@@ -75,6 +75,9 @@ class Inet : public QObject {
     // with CURLE_OPERATION_TIMEDOUT, as a silent one does. None by default.
     void SetLowSpeedLimit(const LowSpeedLimit& limit) { lowSpeed_ = limit; }
     LowSpeedLimit LowSpeed() const { return lowSpeed_; }
+    // A PEM file of certificate authorities trusted beside the system's;
+    // empty (the default): the system's alone.
+    void SetExtraCaFile(const QString& path) { caFile_ = path.toLocal8Bit(); }
     // Bytes a body may have at most; a longer one ends the transfer in state
     // 11 with CURLE_FILESIZE_EXCEEDED, so one server cannot fill the disk.
     // A body that cannot be written (a full disk) ends it with
@@ -163,6 +166,7 @@ class Inet : public QObject {
     QString proxy_;
     int requestTimeout_ = 0;
     LowSpeedLimit lowSpeed_;
+    QByteArray caFile_;
     qint64 maxBodySize_ = kDefaultMaxBodySize;
     HostGate* gate_ = nullptr;
     // The host at whose gate this transfer holds a place, or waits in line.

@@ -1,5 +1,7 @@
 #include "platform/net/RequestOptions.h"
 
+#include "platform/net/TrustAnchors.h"
+
 namespace platform {
 
 namespace {
@@ -50,7 +52,9 @@ void SetRequestOptions(CURL* easy, const QByteArray& url, const RequestHeaders& 
     }
 }
 
-void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed) {
+void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed,
+                          const QByteArray& extraCaFile) {
+    SetTrustAnchors(easy, extraCaFile);
     if (!proxy.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
     }

@@ -38,9 +38,11 @@ struct LowSpeedLimit {
 
 // How a request reaches its server: through `proxy`
 // ("http://[user:password@]host:port") when it is not empty, else through the
-// proxy the environment names (http_proxy, https_proxy, no_proxy), and no
-// slower than `lowSpeed`.
-void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed);
+// proxy the environment names (http_proxy, https_proxy, no_proxy), no slower
+// than `lowSpeed`, and trusting the system's certificate authorities and
+// those of `extraCaFile` (SetTrustAnchors).
+void SetConnectionOptions(CURL* easy, const QByteArray& proxy, const LowSpeedLimit& lowSpeed,
+                          const QByteArray& extraCaFile);
 
 // `text` with the user name and password of `proxy` taken out wherever the
 // proxy's address appears in it, for texts a user may see.

@@ -15,6 +15,8 @@ QString TransferFailureKind(int curlCode) {
             return QStringLiteral("タイムアウト");
         case CURLE_PEER_FAILED_VERIFICATION:
             return QStringLiteral("証明書を確かめられませんでした");
+        case CURLE_SSL_CACERT_BADFILE:
+            return QStringLiteral("認証局のファイルを読めません");
         case CURLE_SSL_CONNECT_ERROR:
             return QStringLiteral("暗号化した接続を始められませんでした");
         case CURLE_WRITE_ERROR:

@@ -21,6 +21,7 @@
 #include "ScriptedServer.h"
 #include "SlowFilesServer.h"
 #include "TempFolder.h"
+#include "TestAuthority.h"
 #include "TestHttpServer.h"
 #include "UntrustedTlsServer.h"
 #include "dispatch/ActivityLog.h"
@@ -106,6 +107,12 @@ class DispatcherTest : public testing::Test {
 
     TempFolder folder;
     TestHttpServer server;
+    // Started by the tests that fetch over TLS; here, so that the engine's
+    // connections to them close first.
+    TestAuthority authority;
+    TestAuthority otherAuthority{"another test CA"};
+    TestHttpsServer trustedServer{authority};
+    TestHttpsServer otherServer{otherAuthority};
     storage::SettingsFile settings{folder.Path(), "pikomike"};
     platform::CurlMulti multi;
     platform::RowList linkOrigins{{"", "", ""}};
@@ -169,6 +176,30 @@ TEST_F(DispatcherTest, EveryFinishedTransferIsToldWithItsPageInsideItsRecord) {
     EXPECT_TRUE(records.contains("ok\t" + missing + "\tSize=1.1 404<told>T(ms)\t" + missing));
     EXPECT_TRUE(
         records.contains("NG\t" + failing + "\t" + kResetReason + "\tOut<told>T(ms)\t" + failing));
+}
+
+TEST_F(DispatcherTest, OverTlsOnlyTheServerOfTheTrustedAuthorityFileIsSavedAndTheOtherIsToldWhy) {
+    settings.WriteIni("CONF", "RETRY", "0");
+    ASSERT_TRUE(authority.WritePem(folder.File("ca.pem")));
+    ASSERT_TRUE(settings.WriteIni("CONNECTION", "CAFILE", folder.File("ca.pem")));
+    engine.EngineInit();  // as the press of start does: the slots take the settings
+    for (TestHttpsServer* each : {&trustedServer, &otherServer}) {
+        each->Server().Get("/trusted.jpg",
+                           [](const httplib::Request&, httplib::Response& response) {
+                               response.set_content("bytes over TLS", "image/jpeg");
+                           });
+        each->Start();
+    }
+    const QString trusted = trustedServer.Url("/trusted.jpg");
+    const QString other = otherServer.Url("/trusted.jpg");
+    Run({{trusted, "Pics"}, {other, "Pics"}});
+    EXPECT_EQ(folder.Read("12_21trusted.jpg"), "bytes over TLS");
+    EXPECT_FALSE(folder.Exists("12_21trusted (2).jpg"));
+    EXPECT_TRUE(log.Text().contains("ok\tok\t")) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains("NG\t" + other +
+                                    "\t証明書を確かめられませんでした（SSL certificate problem: "
+                                    "unable to get local issuer certificate）"))
+        << log.Text().toStdString();
 }
 
 TEST_F(DispatcherTest, TransportFailuresAreRetriedThenGivenUp) {
