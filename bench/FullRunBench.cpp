@@ -429,7 +429,10 @@ int RunPages(const Options& options) {
                     fewest->pages, qPrintable(ratio));
     }
     for (const Measured& m : measured) {
-        QStringList notes{QStringLiteral("%1 ms per file").arg(perFileMs(m), 0, 'f', 3)};
+        QStringList notes;
+        if (options.delayMs == 0) {  // else the delays make up the time
+            notes << QStringLiteral("%1 ms per file").arg(perFileMs(m), 0, 'f', 3);
+        }
         if (compared && &m == &*most) {
             notes << QStringLiteral("per file %1 of %2 pages (goal <= 1.33)")
                          .arg(ratio)
