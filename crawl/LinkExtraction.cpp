@@ -2,6 +2,7 @@
 // whose thumbnails lead to one sub-page per file.
 #include "crawl/LinkExtraction.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "crawl/NothingFound.h"
@@ -73,6 +74,29 @@ QStringList DirectLinkTargets(const QStringList& hrefs, const QStringList& exten
     return targets;
 }
 
+std::vector<GalleryStep> GallerySteps(const platform::AnchorList& anchors,
+                                      const QStringList& extensions) {
+    std::vector<GalleryStep> steps;
+    for (const platform::Anchor anchor : anchors) {
+        if (anchor.Href().contains(QChar('?'))) {
+            continue;
+        }
+        // "gif" and "jpg" in one thumbnail's markup: one file all the same.
+        const bool named = std::any_of(
+            extensions.begin(), extensions.end(),
+            [&](const QString& extension) { return anchor.InnerHTML().contains(extension); });
+        if (!named) {
+            continue;
+        }
+        if (anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
+            steps.push_back({anchor.Href(), true, anchor.InnerHTML().toString()});
+        } else {
+            steps.push_back({anchor.Href(), false, {}});
+        }
+    }
+    return steps;
+}
+
 void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddress,
                             const QString& pageName) {
     if (page.BodyOuterHTML().contains(kErrorPageText)) {
@@ -88,8 +112,23 @@ void PageScan::ExtractLinks(platform::HtmlDocument page, const QString& pageAddr
     switch (current_->layout) {
         case PageLayout::Automatic:
             if (IsGallery(page.Anchors(), extensions)) {
-                walk_ = SubPageWalk{
-                    std::move(page), pageAddress, pageName, extensions, 0, 0, {}, {}, {}};
+                std::vector<GalleryStep> steps = GallerySteps(page.Anchors(), extensions);
+                QStringList subPages;
+                for (const GalleryStep& step : steps) {
+                    if (step.subPage) {
+                        subPages.append(step.address);
+                    }
+                }
+                ahead_.PlanSubPages(subPages, HeaderText());
+                walk_ = SubPageWalk{std::move(page),
+                                    pageAddress,
+                                    pageName,
+                                    extensions,
+                                    std::move(steps),
+                                    0,
+                                    {},
+                                    {},
+                                    {}};
                 WalkSubPages();
                 return;
             }
@@ -124,33 +163,20 @@ void PageScan::ListLinks(platform::HtmlDocument page, QStringList targets,
 }
 
 // Goes on from where the walk stands until it has a sub-page to load, or to
-// the end of the gallery, which ends the scan. An anchor is taken once, for
-// the first extension that its markup names; targets with a "?" are left out.
+// the end of the gallery, which ends the scan.
 void PageScan::WalkSubPages() {
     SubPageWalk& walk = *walk_;
-    const platform::AnchorList anchors = walk.page.Anchors();
-    for (; walk.anchor < anchors.size(); ++walk.anchor, walk.extension = 0) {
-        const platform::Anchor anchor = anchors[walk.anchor];
-        if (anchor.Href().contains(QChar('?'))) {
+    while (walk.next < walk.steps.size()) {
+        GalleryStep& step = walk.steps[walk.next++];
+        if (!step.subPage) {
+            Offer(step.address, walk.pageAddress, walk.pageAddress, walk.pageName);
             continue;
         }
-        while (walk.extension < walk.extensions.size()) {
-            if (!anchor.InnerHTML().contains(walk.extensions[walk.extension++])) {
-                continue;
-            }
-            // "gif" and "jpg" in one thumbnail's markup: one file all the same.
-            walk.extension = walk.extensions.size();
-            if (!anchor.Href().right(4).toLower().contains(QLatin1String("htm"))) {
-                Offer(anchor.Href(), walk.pageAddress, walk.pageAddress, walk.pageName);
-                continue;
-            }
-            // A sub-page is loaded on every scan, whatever the history says.
-            walk.innerHTML = anchor.InnerHTML().toString();
-            walk.subPageAddress = anchor.Href();
-            LoadInBrowser2(walk.subPageAddress,
-                           [this](bool completed) { SubPageLoaded(completed); });
-            return;
-        }
+        // A sub-page is loaded on every scan, whatever the history says.
+        walk.innerHTML = std::move(step.innerHTML);
+        walk.subPageAddress = step.address;
+        LoadInBrowser2(walk.subPageAddress, [this](bool completed) { SubPageLoaded(completed); });
+        return;
     }
     TellNothingFound(walk.page, walk.extensions);
     walk_.reset();
@@ -160,7 +186,10 @@ void PageScan::WalkSubPages() {
 void PageScan::LoadInBrowser2(QString address, PageLoader::Ended ended) {
     const std::uint32_t bound = LoadBound();
     loader2_.SetDone(false);
-    loader2_.Load(address, HeaderText(), bound, std::move(ended));
+    std::shared_ptr<platform::PageFetch> ahead = ahead_.TakeSubPage(address);
+    loader2_.Load(address, HeaderText(), bound, std::move(ended), std::move(ahead));
+    // Last: its settings reads let events run, in which the load may end.
+    ahead_.FetchMore();
 }
 
 // A sub-page that gives no file link is told, whether it did not load or

@@ -21,7 +21,7 @@ PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& histo
       history_(history),
       loader1_(multi),
       loader2_(multi),
-      ahead_(settings, loader1_.Browser()) {
+      ahead_(settings, loader1_.Browser(), loader2_.Browser()) {
     connect(&loader1_, &PageLoader::DocumentComplete, this, [this](const QString& address) {
         if (address == QLatin1String(kSearchStartPage)) {
             dialogs_.ShowMessage(QString());
@@ -144,6 +144,7 @@ void PageScan::PageLoaded(bool completed) {
 // Called once the links are extracted: filters the candidates into the queue,
 // ends the scan and starts the next waiting one.
 void PageScan::EndScan() {
+    ahead_.DropSubPages();
     queuedByLastScan_ = 0;
     if (listView1_.Count() > 0) {
         for (int row = listView1_.Count(); row >= 1; --row) {

@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "crawl/DownloadHistory.h"
+#include "crawl/LinkExtraction.h"
 #include "crawl/PageLayouts.h"
 #include "crawl/PageLoader.h"
 #include "crawl/PagesAhead.h"
@@ -162,8 +164,8 @@ class PageScan : public QObject {
         QString pageAddress;
         QString pageName;
         QStringList extensions;
-        qsizetype anchor = 0;
-        qsizetype extension = 0;
+        std::vector<GalleryStep> steps;
+        std::size_t next = 0;
         // The anchor that led to the sub-page being loaded.
         QString innerHTML;
         QString subPageAddress;
@@ -213,7 +215,8 @@ class PageScan : public QObject {
     void ListLinks(platform::HtmlDocument page, QStringList targets, const QString& pageAddress,
                    const QString& pageName, const QStringList& extensions);
     // Loads a page that the scanned page leads to in WebBrowser2, with the
-    // scanned page's header text and the load bound.
+    // scanned page's header text and the load bound, through its fetch made
+    // ahead when there is one.
     void LoadInBrowser2(QString address, PageLoader::Ended ended);
     void WalkSubPages();
     void SubPageLoaded(bool completed);
@@ -239,7 +242,7 @@ class PageScan : public QObject {
     DownloadHistory& history_;
     PageLoader loader1_;
     PageLoader loader2_;
-    PagesAhead ahead_;  // fetches for loader1_'s browser: goes before it
+    PagesAhead ahead_;  // fetches for the loaders' browsers: goes before them
     platform::RowList listView1_{{"URL", "Name"}};
     platform::RowList listView2_{{"", "", ""}};
     platform::RowList entryList_{{"URL", "Name"}};

@@ -10,6 +10,13 @@ void PageScan::StartThumbnailWalk(platform::HtmlDocument page, const QString& pa
                                   const QString& pageName, const QStringList& extensions) {
     Thumbnails thumbnails =
         GalleryThumbnails(page.Hrefs(), page.Images(), {pageAddress, page.Address()}, extensions);
+    QStringList pages;
+    for (const Thumbnails::Target& target : thumbnails.targets) {
+        if (target.page) {
+            pages.append(target.address);
+        }
+    }
+    ahead_.PlanSubPages(pages, HeaderText());
     thumbnailWalk_ = ThumbnailWalk{std::move(page),       pageAddress, pageName, extensions,
                                    std::move(thumbnails), 0,           {}};
     WalkThumbnails();

@@ -75,6 +75,7 @@ class WebBrowser : public QObject {
     void SetScriptPages(ScriptPages* scripts) { scripts_ = scripts; }
     // Whether the navigations from now on run the page's scripts.
     void SetRunScripts(bool run) { runScripts_ = run; }
+    bool RunsScripts() const { return runScripts_; }
 
     // Abandons the navigation in progress, which then reports nothing; the
     // document shown stays.

@@ -20,12 +20,14 @@
 namespace {
 
 constexpr int kPages = 8;
+constexpr int kSubPages = 6;
 constexpr char kChangedReferer[] = "http://changed.example/";
 
 // Pages /p1.html … answered 100 ms after they came, each linking two files
-// of its own (two others when asked with kChangedReferer); the server
-// records every page request in arrival order and how many were under way
-// at once.
+// of its own (two others when asked with kChangedReferer), and a gallery
+// /gallery.html of kSubPages thumbnails whose sub-pages /s1.jpg.htm … are
+// answered as late; the server records every request of those in arrival
+// order and how many were under way at once.
 class PagesAheadTest : public testing::Test {
   protected:
     struct Request {
@@ -52,6 +54,28 @@ class PagesAheadTest : public testing::Test {
                 const std::lock_guard lock(mutex);
                 --underWay;
             });
+        server.Server().Get(R"(/(s\d+)\.jpg\.htm)", [this](const httplib::Request& request,
+                                                           httplib::Response& reply) {
+            const std::string sub = request.matches[1];
+            {
+                const std::lock_guard lock(mutex);
+                requests.push_back({request.path, request.get_header_value("REFERER")});
+                mostAtOnce = std::max(mostAtOnce, ++underWay);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            reply.set_content("<a href=\"files/" + sub + ".jpg\"><img src=\"" + sub + ".jpg\"></a>",
+                              "text/html");
+            const std::lock_guard lock(mutex);
+            --underWay;
+        });
+        server.Server().Get("/gallery.html", [](const httplib::Request&, httplib::Response& reply) {
+            std::string gallery;
+            for (int sub = 1; sub <= kSubPages; ++sub) {
+                const std::string name = "s" + std::to_string(sub);
+                gallery += "<a href=\"" + name + ".jpg.htm\"><img src=\"" + name + ".jpg\"></a>";
+            }
+            reply.set_content(gallery, "text/html");
+        });
         server.Start();
         settings.WriteIni("CONF", "TIMEOUT", "10");
         settings.WriteIni("CONF", "EXT", "jpg");
@@ -69,8 +93,8 @@ class PagesAheadTest : public testing::Test {
         const std::lock_guard lock(mutex);
         return requests;
     }
-    int Count(int page) {
-        const std::string path = "/p" + std::to_string(page) + ".html";
+    int Count(int page) { return Count("/p" + std::to_string(page) + ".html"); }
+    int Count(const std::string& path) {
         const auto all = Requests();
         return int(std::count_if(all.begin(), all.end(),
                                  [&](const Request& request) { return request.path == path; }));
@@ -212,4 +236,21 @@ TEST_F(PagesAheadTest, AStopDuringAPassLetsThePagesFetchedAheadGoAndTheRestAreLo
         EXPECT_NE(after, all.end()) << path;
     }
     EXPECT_EQ(QueuedFiles(), FilesOf(PageNames()));
+}
+
+TEST_F(PagesAheadTest, TheSubPagesOfAGalleryAreFetchedSideBySideAndReadInItsOrder) {
+    scan.ScanPage("gallery", server.Url("/gallery.html"));
+
+    QStringList expected;
+    for (int sub = 1; sub <= kSubPages; ++sub) {
+        expected.append(QStringLiteral("s%1.jpg").arg(sub));
+        EXPECT_EQ(Count("/s" + std::to_string(sub) + ".jpg.htm"), 1) << sub;
+    }
+    EXPECT_EQ(QueuedFiles(), expected);
+    EXPECT_EQ(MostAtOnce(), kSubPages);
+    // Each with the gallery's referer, as the walk loads it.
+    for (const Request& request : Requests()) {
+        EXPECT_EQ(request.referer, server.Url("/gallery.html").toStdString()) << request.path;
+    }
+    EXPECT_EQ(scan.Ahead().Planned(), 0);
 }

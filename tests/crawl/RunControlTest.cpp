@@ -3,6 +3,7 @@
 #include "ScanFixture.h"
 #include "storage/PageList.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -93,27 +94,36 @@ TEST_F(RunControlTest, TicksScanThePagesWhoseIntervalDividesTheCount) {
     ASSERT_EQ(Requests().size(), 4u + 3u);  // the start pass; the gallery loads its 3 sub-pages
     const size_t afterStart = Requests().size();
 
-    std::vector<std::vector<std::string>> scannedPerTick;
+    // The pages due are fetched side by side, and scanned in list order.
+    std::vector<QStringList> scannedPerTick;
+    std::vector<std::vector<std::string>> requestedPerTick;
+    QObject::connect(&scan, &crawl::PageScan::Scanned,
+                     [&](const QString& name) { scannedPerTick.back().append(name); });
     for (int tick = 1; tick <= 6; ++tick) {
         const size_t before = Requests().size();
+        scannedPerTick.emplace_back();
         control.Timer1_Timer();
-        std::vector<std::string> scanned;
+        std::vector<std::string> requested;
         const auto requests = Requests();
         for (size_t i = before; i < requests.size(); ++i) {
-            scanned.push_back(requests[i].path);
+            requested.push_back(requests[i].path);
         }
-        scannedPerTick.push_back(scanned);
+        std::sort(requested.begin(), requested.end());
+        requestedPerTick.push_back(requested);
         if (tick == 1) {
             EXPECT_EQ(control.StatusPanel2(), "1分");
         }
     }
+    EXPECT_EQ(scannedPerTick,
+              (std::vector<QStringList>{{}, {"Two"}, {"Three"}, {"Two"}, {}, {"Two", "Three"}}));
     using Paths = std::vector<std::string>;
-    EXPECT_EQ(scannedPerTick, (std::vector<Paths>{{},
-                                                  {"/site/direct.html"},
-                                                  {"/site/elsewhere.html"},
-                                                  {"/site/direct.html"},
-                                                  {},
-                                                  {"/site/direct.html", "/site/elsewhere.html"}}));
+    EXPECT_EQ(requestedPerTick,
+              (std::vector<Paths>{{},
+                                  {"/site/direct.html"},
+                                  {"/site/elsewhere.html"},
+                                  {"/site/direct.html"},
+                                  {},
+                                  {"/site/direct.html", "/site/elsewhere.html"}}));
     EXPECT_EQ(control.StatusPanel1(), Site("elsewhere.html"));
     EXPECT_EQ(control.MinuteCount(), 6);
     EXPECT_GT(Requests().size(), afterStart);

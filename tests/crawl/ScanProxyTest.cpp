@@ -2,11 +2,20 @@
 #include "ScanFixture.h"
 #include "ScopedEnvironment.h"
 
+#include <algorithm>
+
 namespace {
 
 // The gallery's page and sub-pages at a host that does not resolve, so that
 // only a proxy reaches them.
 constexpr char kGallery[] = "http://site.test/site/gallery.html";
+
+// The sub-pages are fetched side by side: in sorted order, as the lines of
+// GalleryRequestLines are.
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 std::vector<std::string> GalleryRequestLines() {
     std::vector<std::string> lines{"GET http://site.test/site/gallery.html HTTP/1.1"};
@@ -24,7 +33,7 @@ TEST_F(ScanTest, PagesAndSubPagesGoThroughTheProxyOfTheSettingsElseTheEnvironmen
     Set("CONF", "PROXYPORT", QString::number(named.Port()));
 
     scan.ScanPage("gallery", kGallery);
-    EXPECT_EQ(named.RequestLines(), GalleryRequestLines());
+    EXPECT_EQ(Sorted(named.RequestLines()), GalleryRequestLines());
     EXPECT_EQ(named.Authorizations(), std::vector<std::string>(4, "Basic dXNlcjpzZWNyZXQ="));
     EXPECT_TRUE(environment.RequestLines().empty());
     EXPECT_EQ(scan.EntryList().Text(1), "http://site.test/site/files/p1.jpg");
@@ -32,7 +41,7 @@ TEST_F(ScanTest, PagesAndSubPagesGoThroughTheProxyOfTheSettingsElseTheEnvironmen
 
     Set("CONF", "PROXY", "");
     scan.ScanPage("gallery", kGallery);
-    EXPECT_EQ(environment.RequestLines(), GalleryRequestLines());
+    EXPECT_EQ(Sorted(environment.RequestLines()), GalleryRequestLines());
     EXPECT_TRUE(environment.Authorizations().empty());
     EXPECT_EQ(named.RequestLines().size(), 4u);
     EXPECT_EQ(scan.EntryList().Count(), queued);  // still queued: not again
