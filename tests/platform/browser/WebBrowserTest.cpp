@@ -77,6 +77,12 @@ class WebBrowserTest : public testing::Test {
             reply.set_content("<body>late</body>", "text/html");
             stallServed = true;
         });
+        http.Get("/ahead", [this](const httplib::Request& request, httplib::Response& reply) {
+            ++aheadRequests;
+            reply.set_content(
+                "<body>" + request.get_header_value("REFERER") + "</body>" + std::string(1000, ' '),
+                "text/html");
+        });
         http.Get("/huge", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(std::string(33 * 1024 * 1024, 'x'), "text/html");
         });
@@ -101,6 +107,7 @@ class WebBrowserTest : public testing::Test {
     std::map<std::string, Page> pages;
     std::atomic<bool> stallStarted{false};
     std::atomic<bool> stallServed{false};
+    std::atomic<int> aheadRequests{0};
     TestHttpServer server;
     CurlMulti multi;
     WebBrowser browser{multi};
@@ -243,7 +250,8 @@ TEST_F(WebBrowserTest, APageOfDisagreeingLengthsOrBelowTheSlowestRateShowsTheErr
     for (const auto& c : cases) {
         ScriptedServer hostile(c.reply, c.end);
         Load(hostile.Url("/page.html"));
-        EXPECT_EQ(browser.Document().BodyOuterHTML().toString().contains(kErrorText), !c.loads) << c.reply;
+        EXPECT_EQ(browser.Document().BodyOuterHTML().toString().contains(kErrorText), !c.loads)
+            << c.reply;
         EXPECT_EQ(browser.Document().Anchors().size(), c.loads ? 1 : 0) << c.reply;
     }
 }
@@ -287,4 +295,39 @@ TEST_F(WebBrowserTest, AStoppedNavigationReportsNothingAndLeavesTheDocument) {
     EXPECT_FALSE(WaitUntil([this] { return completed.size() > 1; }, 300));
     EXPECT_EQ(completed, QStringList{list});
     EXPECT_EQ(browser.Document().Anchors().size(), 2);
+}
+
+TEST_F(WebBrowserTest, AFetchMadeAheadStandsInOnlyForTheSameRequestWithItsWholeBody) {
+    const QString url = server.Url("/ahead");
+    const QString otherHeader = "REFERER:http://other.example/\r\nUSER_AGENT:pikomike/1.0";
+    const struct {
+        const char* what;
+        QString fetchedWith;
+        qsizetype budget;
+        int requests;  // at the server, the fetch ahead's included
+        const char* referer;
+    } cases[] = {
+        {"the same request", kHeaderText, 1 << 20, 1, "http://ref.example/list.html"},
+        {"another referer", otherHeader, 1 << 20, 2, "http://ref.example/list.html"},
+        {"a body past its budget", kHeaderText, 100, 2, "http://ref.example/list.html"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        aheadRequests = 0;
+        completed.clear();
+        platform::BodyBudget budget{each.budget};
+        std::shared_ptr<platform::PageFetch> ahead =
+            browser.FetchAhead(url, each.fetchedWith, &budget);
+        ASSERT_TRUE(WaitUntil([&] { return ahead->HasEnded(); }, 20000));
+        EXPECT_LE(budget.held, budget.cap);
+        EXPECT_TRUE(completed.isEmpty());  // what the browser shows is untouched
+
+        browser.Navigate2(url, kHeaderText, std::move(ahead));
+        ASSERT_TRUE(WaitUntil([this] { return !completed.isEmpty(); }, 20000));
+        EXPECT_EQ(aheadRequests, each.requests);
+        EXPECT_TRUE(browser.Document().BodyOuterHTML().toString().startsWith(
+            QStringLiteral("<body>") + each.referer + "</body>"))
+            << browser.Document().BodyOuterHTML().toString().left(80).toStdString();
+        EXPECT_EQ(budget.held, 0);  // the page read gives its bytes back
+    }
 }
