@@ -26,4 +26,27 @@ std::optional<FileIdentity> IdentityOf(const QByteArray& encodedPath);
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOf(int fd);
 
+// A handle on the regular file a path named when it was opened, which tells
+// with one look at the handle, without walking the path again, the file's
+// identity from then on: none once the file is no longer under any name
+// (deleted, or replaced by a rename over it), and a changed one once it was
+// written or lost one of several names. It cannot tell a folder on the way
+// renamed or replaced, so it is for files in the program's own folder.
+class FileWatch {
+  public:
+    // None for a path that is a symbolic link, or names no regular file.
+    static std::optional<FileWatch> Open(const QByteArray& encodedPath);
+    FileWatch(FileWatch&& other) noexcept;
+    FileWatch& operator=(FileWatch&& other) noexcept;
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    ~FileWatch();
+
+    std::optional<FileIdentity> Identity() const;
+
+  private:
+    explicit FileWatch(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 }  // namespace storage

@@ -22,7 +22,8 @@ QString SettingsFile::Path() const {
 
 ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed,
                               std::optional<FileIdentity>& identity) const {
-    const std::optional<FileIdentity> now = IdentityOf(encodedPath_);
+    const std::optional<FileIdentity> now =
+        copy_ && copy_->watch ? copy_->watch->Identity() : IdentityOf(encodedPath_);
     if (now && copy_ && copy_->identity == *now) {
         parsed = copy_->parsed;
         identity = now;
@@ -34,10 +35,22 @@ ReadResult SettingsFile::Load(std::shared_ptr<const ini::ParsedText>& parsed,
     if (result == ReadResult::Read) {
         parsed = std::make_shared<const ini::ParsedText>(std::move(text));
         if (identity) {
-            copy_ = Copy{*identity, parsed};
+            copy_ = CopyOf(*identity, parsed);
         }
     }
     return result;
+}
+
+SettingsFile::Copy SettingsFile::CopyOf(const FileIdentity& identity,
+                                        std::shared_ptr<const ini::ParsedText> parsed) const {
+    Copy copy{identity, std::move(parsed), nullptr};
+    // Opened after the read or the write: a file changed in between has
+    // another identity, and is read again at the next call.
+    if (std::optional<FileWatch> watch = FileWatch::Open(encodedPath_);
+        watch && watch->Identity() == identity) {
+        copy.watch = std::make_shared<const FileWatch>(std::move(*watch));
+    }
+    return copy;
 }
 
 bool SettingsFile::Modify(const Change& change) const {
@@ -65,7 +78,7 @@ bool SettingsFile::Modify(const Change& change) const {
         copy_.reset();
         if (written) {
             reader_.Wrote(*written);
-            copy_ = Copy{*written, std::make_shared<const ini::ParsedText>(std::move(*stored))};
+            copy_ = CopyOf(*written, std::make_shared<const ini::ParsedText>(std::move(*stored)));
         }
     }
     return result;

@@ -54,7 +54,14 @@ class SettingsFile {
     struct Copy {
         FileIdentity identity;
         std::shared_ptr<const ini::ParsedText> parsed;
+        // Tells whether the file is still the one copied without a walk of
+        // its path, which costs a settings read of a small file a good part
+        // of its time; none for a file behind a link, whose path is looked at.
+        std::shared_ptr<const FileWatch> watch;
     };
+    // A copy of the file with `identity`, watched when the file at the path
+    // still has it.
+    Copy CopyOf(const FileIdentity& identity, std::shared_ptr<const ini::ParsedText> parsed) const;
 
     // The file's parsed text, when it was read, and the identity of the file
     // read (nothing: it was still being written).
@@ -69,7 +76,7 @@ class SettingsFile {
 
     QString appFolder_;
     QString fileName_;
-    QByteArray encodedPath_;  // looked at before every read
+    QByteArray encodedPath_;  // looked at before every read, but through copy_'s watch
     WriteFailures writes_;
     mutable SettledReader reader_;
     mutable std::optional<Copy> copy_;

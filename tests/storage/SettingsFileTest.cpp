@@ -306,8 +306,21 @@ TEST_F(SettingsFileTest, ReadsAndWritesSeeEveryChangeOfTheFile) {
          [&] { EXPECT_TRUE(other.WriteIni("conf", "timeout", "25")); }},
         {"saved by an editor", [&] { SaveIni(after); }},
         {"rewritten in place", [&] { RewriteIniInPlace(after); }},
+        {"saved by an editor while another name keeps the old file",
+         [&] {
+             ASSERT_EQ(::link(QFile::encodeName(settings.Path()).constData(),
+                              QFile::encodeName(folder.File("kept.ini")).constData()),
+                       0);
+             SaveIni(after);
+         }},
+        {"deleted and written anew",
+         [&] {
+             ASSERT_TRUE(QFile::remove(settings.Path()));
+             SetIni(after);
+         }},
     };
     for (const auto& [how, change] : changes) {
+        QFile::remove(folder.File("kept.ini"));
         SaveIni(before);
         ASSERT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10") << how;
         ASSERT_EQ(other.ReadIni("CONF", "TIMEOUT", ""), "10") << how;
@@ -317,6 +330,19 @@ TEST_F(SettingsFileTest, ReadsAndWritesSeeEveryChangeOfTheFile) {
         EXPECT_EQ(Ini(), after + "EXT=png\r\n") << how;
         EXPECT_EQ(other.ReadIni("CONF", "EXT", ""), "png") << how;
     }
+}
+
+// The file behind a link is looked for through the link at every read, so a
+// link turned to another file is read there at once.
+TEST_F(SettingsFileTest, ALinkTurnedToAnotherFileIsReadThere) {
+    folder.Write("first.ini", "[CONF]\r\nTIMEOUT=10\r\n");
+    folder.Write("second.ini", "[CONF]\r\nTIMEOUT=25\r\n");
+    const QByteArray path = QFile::encodeName(settings.Path());
+    ASSERT_EQ(::symlink("first.ini", path.constData()), 0);
+    ASSERT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "10");
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    ASSERT_EQ(::symlink("second.ini", path.constData()), 0);
+    EXPECT_EQ(settings.ReadIni("CONF", "TIMEOUT", ""), "25");
 }
 
 // A page scan stores its page's name at every scan: once it is there, the
