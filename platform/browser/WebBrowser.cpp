@@ -8,7 +8,6 @@
 #include "platform/browser/PageAddress.h"
 #include "platform/browser/ScriptPages.h"
 #include "platform/html/PageCharset.h"
-#include "platform/net/CurlMulti.h"
 #include "platform/net/TransferFailure.h"
 
 namespace platform {

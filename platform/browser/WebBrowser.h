@@ -11,7 +11,6 @@
 #include "platform/browser/PageFetch.h"
 #include "platform/browser/ScriptPageProtocol.h"
 #include "platform/html/HtmlDocument.h"
-#include "platform/net/ContentLength.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/RequestOptions.h"
 
