@@ -17,7 +17,8 @@ PIKOMIKE_PACKAGES=(
     liblz4-dev
     libgtest-dev
     libcpp-httplib-dev
-    # The tests' TLS servers with certificates of their own.
+    # libcurl's TLS library: the certificate stores its connections share,
+    # and the tests' TLS servers with certificates of their own.
     libssl-dev
     fonts-noto-cjk
 )
