@@ -567,6 +567,9 @@ TEST_P(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
     });
     big.Start();
     const QString address = big.Url("/big");
+    // The parent's: the child ends with _exit, which removes nothing, and
+    // the body it leaves is the size of the test.
+    const TempFolder childFolder;
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -590,21 +593,25 @@ TEST_P(InetTest, ABodyLargerThanTheMemoryAllowedArrivesWhole) {
         const std::unique_ptr<platform::CurlThreads> childThreads =
             GetParam() ? std::make_unique<platform::CurlThreads>(1) : nullptr;
         CurlMulti childMulti;
-        Slot slot(childThreads ? childThreads->Multi(0) : childMulti, 1);
+        Slot slot(childThreads ? childThreads->Multi(0) : childMulti, 1, childFolder.File("parts"));
+        const auto leave = [&slot](int status) {
+            QDir(slot.folder.Path()).removeRecursively();
+            _exit(status);
+        };
         if (!slot.Run(address, 60000) || slot.states.back() != 12 ||
             slot.inet.Body().Size() != qint64(kBody)) {
-            _exit(3);
+            leave(3);
         }
         std::size_t at = 0;
         for (QByteArray piece = slot.inet.GetChunk(1 << 20); !piece.isEmpty();
              piece = slot.inet.GetChunk(1 << 20)) {
             for (const char c : piece) {
                 if (c != byteAt(at++)) {
-                    _exit(4);
+                    leave(4);
                 }
             }
         }
-        _exit(at == kBody ? 0 : 5);
+        leave(at == kBody ? 0 : 5);
     }
     // A child that hangs is a failure, not a test that never ends.
     int status = 0;
