@@ -153,15 +153,15 @@ void Dispatcher::HandleSuccess(const QString& address, const QString& referer,
         Report(Outcome::Failed, address, title);
         return;
     }
-    const QString path = SavePathOf(address, title, SavePathTemplate, appFolder_, clock_());
+    const QString path = SavePathOf(address, title, SavePathTemplate, appFolder_, clock_);
     // Asked before the record begins: it may read the settings, and so yield.
     const QStringList changing = changingOwnFiles_ ? changingOwnFiles_() : QStringList();
     if (changing != changingNamed_) {
         changingNamed_ = changing;
         changingOwn_ = OwnFiles(changing);
     }
-    const auto isOwnFile = [this](const QString& candidate) {
-        return fixedOwnFiles_.Holds(candidate) || changingOwn_.Holds(candidate);
+    const auto isOwnFile = [this](const QString& candidate, OwnFiles::Saving saving) {
+        return fixedOwnFiles_.Holds(candidate, saving) || changingOwn_.Holds(candidate, saving);
     };
     const SaveResult saved = SaveDownload(address, referer, body, path, isOwnFile, unmarkedSaves_);
     const QString failure =

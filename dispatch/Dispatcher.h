@@ -36,7 +36,7 @@ enum class Outcome {
 // and writes one record per finished transfer into the activity log.
 class Dispatcher {
   public:
-    using Clock = std::function<QDateTime()>;
+    using Clock = dispatch::Clock;
 
     // `entryList` rows: address, name of the page it came from. `candidates`
     // is the candidate list, cleared at the end of a run. `timeOutText` holds

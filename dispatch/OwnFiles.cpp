@@ -103,7 +103,7 @@ const OwnFiles::SaveFolder& OwnFiles::FolderOf(const QString& folder) const {
     return *lastFolder_;
 }
 
-bool OwnFiles::Holds(const QString& path) const {
+bool OwnFiles::Holds(const QString& path, Saving saving) const {
     if (own_.empty()) {
         return false;
     }
@@ -119,7 +119,11 @@ bool OwnFiles::Holds(const QString& path) const {
             return true;
         }
     }
-    // Another name of an own file (a hard link) is only found by what it is.
+    // Another name of an own file (a hard link) is only found by what it is;
+    // a rename that cannot replace a file never reaches one.
+    if (saving == Saving::IntoFreeName) {
+        return false;
+    }
     const auto targetNode = NodeOf(path, false);
     if (!targetNode) {
         return false;

@@ -23,8 +23,14 @@ class OwnFiles {
   public:
     explicit OwnFiles(const QStringList& paths = {});
 
+    // How a file is about to be saved at a path.
+    enum class Saving {
+        MayReplace,    // over a file that may be there
+        IntoFreeName,  // by a rename that fails where a file is: names alone decide
+    };
+
     // Whether a file saved at `path` would take the place of one of them.
-    bool Holds(const QString& path) const;
+    bool Holds(const QString& path, Saving saving = Saving::MayReplace) const;
 
   private:
     using Node = std::pair<dev_t, ino_t>;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/net/FileOrigin.h"
 #include "storage/FileHelpers.h"
@@ -79,7 +80,7 @@ QString FileNameFromAddress(const QString& address) {
 }
 
 QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& appFolder,
-                               const QString& title, const QDateTime& now) {
+                               const QString& title, const Clock& now) {
     QString app = appFolder;
     if (app.size() > 1 && app.endsWith('/')) {
         app.chop(1);
@@ -94,32 +95,44 @@ QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& a
             storage::ReplaceAll(path, token, text());
         }
     };
+    std::optional<QDateTime> at;  // one time for every field
+    const auto timeAs = [&](const char* format) {
+        if (!at) {
+            at = now();
+        }
+        return at->toString(QLatin1String(format));
+    };
     fill("%App%", [&] { return app; });
-    fill("%Month%", [&] { return now.toString("MM"); });
-    fill("%Day%", [&] { return now.toString("dd"); });
-    fill("%Hour%", [&] { return now.toString("HH"); });
-    fill("%Min%", [&] { return now.toString("mm"); });
-    fill("%Year%", [&] { return now.toString("yyyy"); });
+    fill("%Month%", [&] { return timeAs("MM"); });
+    fill("%Day%", [&] { return timeAs("dd"); });
+    fill("%Hour%", [&] { return timeAs("HH"); });
+    fill("%Min%", [&] { return timeAs("mm"); });
+    fill("%Year%", [&] { return timeAs("yyyy"); });
     fill("%Title%", [&] { return SafeTitle(title); });
     return path;
 }
 
 QString SavePathOf(const QString& address, const QString& title, const QString& savePathTemplate,
-                   const QString& appFolder, const QDateTime& now) {
+                   const QString& appFolder, const Clock& now) {
     return ExpandSavePathTemplate(savePathTemplate, appFolder, title, now) +
            FileNameFromAddress(address);
 }
 
 SaveResult SaveDownload(const QString& address, const QString& referer,
                         const platform::BodyFile& body, const QString& path,
-                        const std::function<bool(const QString&)>& isOwnFile,
+                        const std::function<bool(const QString&, OwnFiles::Saving)>& isOwnFile,
                         UnmarkedSaves& unmarked) {
     SaveResult result;
     result.path = path;
-    if (isOwnFile(path)) {
+    // Names alone before each rename, which takes only a free name; a file
+    // that is there is looked at as well before it is replaced.
+    const auto refuse = [&result] {
         result.ownFile = true;
         result.error = QStringLiteral("ぴこみけ自身のファイルなので保存しません");
         return result;
+    };
+    if (isOwnFile(path, OwnFiles::Saving::IntoFreeName)) {
+        return refuse();
     }
     const QString folder = QFileInfo(path).path();
     QString source = body.Path();
@@ -130,7 +143,7 @@ SaveResult SaveDownload(const QString& address, const QString& referer,
     bool renamed = false;  // the part file itself took the name
     for (int number = 1; number <= kMostNumbers && !result.saved;) {
         const QString candidate = Numbered(path, number);
-        if (number > 1 && isOwnFile(candidate)) {
+        if (number > 1 && isOwnFile(candidate, OwnFiles::Saving::IntoFreeName)) {
             ++number;
             continue;
         }
@@ -140,6 +153,14 @@ SaveResult SaveDownload(const QString& address, const QString& referer,
         // the rename says it is missing.
         const int failure = storage::RenameWithoutReplacing(source, candidate);
         if (failure == EEXIST) {
+            if (isOwnFile(candidate, OwnFiles::Saving::MayReplace)) {
+                if (number == 1) {
+                    refuse();
+                    break;
+                }
+                ++number;
+                continue;
+            }
             const Place place = PlaceFor(candidate, address, unmarked);
             if (place == Place::Own) {
                 result.saved = storage::MoveFileInto(source, candidate, &result.error);

@@ -17,18 +17,23 @@ namespace dispatch {
 // name a folder instead of a file).
 QString FileNameFromAddress(const QString& address);
 
+// The time a save-path template's date and time fields are filled with.
+using Clock = std::function<QDateTime()>;
+
 // The save-path template expanded: "\" is a folder separator; "%App%" the
 // program's folder without its final "/", then "%Month%", "%Day%", "%Hour%",
-// "%Min%" (the minute), "%Year%" at `now`, and last "%Title%", whose text is
-// inserted literally with every "/" replaced, so it never names a folder, and
-// "_" for an empty title, so it never leaves out the folder it names.
+// "%Min%" (the minute), "%Year%" at the time `now` tells, and last "%Title%",
+// whose text is inserted literally with every "/" replaced, so it never names
+// a folder, and "_" for an empty title, so it never leaves out the folder it
+// names. `now` is asked once, and only by a template with such a field: the
+// local time costs a look at the system's time zone.
 QString ExpandSavePathTemplate(const QString& savePathTemplate, const QString& appFolder,
-                               const QString& title, const QDateTime& now);
+                               const QString& title, const Clock& now);
 
 // Where a download of `address` is saved: the expanded template followed
 // by the address's file name.
 QString SavePathOf(const QString& address, const QString& title, const QString& savePathTemplate,
-                   const QString& appFolder, const QDateTime& now);
+                   const QString& appFolder, const Clock& now);
 
 // The files saved where the file system keeps no user attributes (or
 // refused them), by path, with the address each came from.
@@ -57,7 +62,7 @@ struct SaveResult {
 // removes it when it goes.
 SaveResult SaveDownload(const QString& address, const QString& referer,
                         const platform::BodyFile& body, const QString& path,
-                        const std::function<bool(const QString&)>& isOwnFile,
+                        const std::function<bool(const QString&, OwnFiles::Saving)>& isOwnFile,
                         UnmarkedSaves& unmarked);
 
 }  // namespace dispatch

@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString title = QString::fromUtf8(input.Field());
     const unsigned char clock = input.Choice();
     const QString address = QString::fromUtf8(input.Rest());
-    const QDateTime now(QDate(2000 + clock % 100, 1 + clock % 12, 1 + clock % 28),
-                        QTime(clock % 24, clock % 60));
+    const QDateTime at(QDate(2000 + clock % 100, 1 + clock % 12, 1 + clock % 28),
+                       QTime(clock % 24, clock % 60));
+    const dispatch::Clock now = [&at] { return at; };
 
     const QString fileName = dispatch::FileNameFromAddress(address);
     FUZZ_CHECK(IsPlainName(fileName) && !fileName.contains('/'));

@@ -50,6 +50,7 @@ PassSummary::PassSummary(crawl::PageScan& scan, crawl::RunControl& control,
         if (dispatcher_.Running()) {
             return;
         }
+        savedFrom_.clear();
         emit Ended(std::exchange(tally_, PassTally{}));
     });
 }
@@ -58,7 +59,8 @@ void PassSummary::Count(dispatch::Outcome outcome, const QString& pageName) {
     switch (outcome) {
         case dispatch::Outcome::Saved:
             ++tally_.saved;
-            if (!pageName.isEmpty() && !tally_.savedFrom.contains(pageName)) {
+            if (!pageName.isEmpty() && !savedFrom_.contains(pageName)) {
+                savedFrom_.insert(pageName);
                 tally_.savedFrom.append(pageName);
             }
             break;

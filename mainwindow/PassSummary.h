@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,7 @@ class PassSummary : public QObject {
   private:
     const dispatch::Dispatcher& dispatcher_;
     PassTally tally_;
+    QSet<QString> savedFrom_;  // tally_.savedFrom, to look a page up in
 };
 
 // The line that a run without windows writes at the end of a pass, e.g.

@@ -54,6 +54,12 @@ TEST(OwnFiles, AnOwnFileIsFoundUnderEverySpellingAndNothingElseIs) {
     }
     // A path from the working folder.
     EXPECT_TRUE(ownFiles.Holds(QDir::current().relativeFilePath(folder.File("config.txt"))));
+    // Before a rename that cannot replace a file only the names count: a
+    // file found there is asked about again before it is replaced.
+    constexpr auto kFreeName = dispatch::OwnFiles::Saving::IntoFreeName;
+    EXPECT_FALSE(ownFiles.Holds(folder.File("hard.txt"), kFreeName));
+    EXPECT_TRUE(ownFiles.Holds(folder.File("again/config.txt"), kFreeName));
+    EXPECT_TRUE(ownFiles.Holds(folder.File("partlink/1.part"), kFreeName));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ using dispatch::SaveDownload;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 42));
+const QDateTime kTime(QDate(2026, 3, 7), QTime(9, 5, 42));
+const dispatch::Clock kNow = [] { return kTime; };
 
 // A body as a transfer leaves it: a part file in the folder's parts/.
 platform::BodyFile Part(const TempFolder& folder, const QByteArray& bytes) {
@@ -32,7 +33,7 @@ dispatch::SaveResult Save(const TempFolder& folder, const QString& address,
     return SaveDownload(
         address, {}, body,
         dispatch::SavePathOf(address, title, savePathTemplate, folder.Path(), kNow),
-        [](const QString&) { return false; }, unmarked);
+        [](const QString&, dispatch::OwnFiles::Saving) { return false; }, unmarked);
 }
 
 }  // namespace
@@ -81,6 +82,22 @@ TEST(SavePath, TemplateTokensExpandInOrderAndTitlesStayLiteral) {
     // later one's text is not.
     EXPECT_EQ(ExpandSavePathTemplate("%App%\\%Day%", "/srv/%Month%/", "", kNow), "/srv/03/07");
     EXPECT_EQ(ExpandSavePathTemplate("%Title%", "/", "%App%", kNow), "%App%");
+}
+
+// Every field of one path shows the same time, even when the clock moves on
+// between them; a template without a time field does not ask for one.
+TEST(SavePath, AsksTheClockOnceAndOnlyForATimeField) {
+    int asked = 0;
+    const dispatch::Clock ticking = [&asked] {
+        ++asked;
+        return QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)).addSecs(asked - 1);
+    };
+    EXPECT_EQ(ExpandSavePathTemplate("%Year%\\%Month%\\%Day%_%Hour%%Min%", "/", "", ticking),
+              "2026/12/31_2359");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ExpandSavePathTemplate("%App%\\got\\%Title%\\", "/opt/piko/", "t", ticking),
+              "/opt/piko/got/t/");
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(SavePath, SavesBytesMakingFoldersAndReplacingWholeFiles) {

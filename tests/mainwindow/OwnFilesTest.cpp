@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "QStringPrinter.h"
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
@@ -48,6 +50,10 @@ TEST(OwnFiles, NoDownloadTakesThePlaceOfTheProgramsOwnFiles) {
     QDir(folder.Path()).mkpath("parts");
     QDir(folder.Path()).mkpath("sub");
     ASSERT_TRUE(QFile::link(folder.Path(), folder.File("link")));
+    // The page list under another name: a save there would rewrite it.
+    ASSERT_EQ(::link(QFile::encodeName(folder.File("config.txt")).constData(),
+                     QFile::encodeName(folder.File("sub/list.txt")).constData()),
+              0);
     RecordingDialogs dialogs;
     // The program itself, its help page and its script page program are in
     // the test's folder too.
@@ -67,6 +73,7 @@ TEST(OwnFiles, NoDownloadTakesThePlaceOfTheProgramsOwnFiles) {
     cases.append(Case{"%App%\\parts\\new\\", "2.part"});
     cases.append(Case{"%App%\\link\\", "down.txt"});
     cases.append(Case{"%App%\\sub\\..\\", "config.txt"});
+    cases.append(Case{"%App%\\sub\\", "list.txt"});
     for (const Case& c : cases) {
         SCOPED_TRACE((c.savePath + c.name).toStdString());
         const int before = timesFetched(c.name);
