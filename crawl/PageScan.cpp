@@ -13,6 +13,12 @@
 
 namespace crawl {
 
+namespace {
+
+constexpr int kStorePageNamesMs = 1000;
+
+}  // namespace
+
 PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& history,
                    platform::CurlMulti& multi, platform::UserDialogs& dialogs, QObject* parent)
     : QObject(parent),
@@ -22,6 +28,9 @@ PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& histo
       loader1_(multi),
       loader2_(multi),
       ahead_(settings, loader1_.Browser(), loader2_.Browser()) {
+    storePageNames_.setSingleShot(true);
+    storePageNames_.setInterval(kStorePageNamesMs);
+    connect(&storePageNames_, &QTimer::timeout, this, &PageScan::StorePageNames);
     connect(&loader1_, &PageLoader::DocumentComplete, this, [this](const QString& address) {
         if (address == QLatin1String(kSearchStartPage)) {
             dialogs_.ShowMessage(QString());
@@ -30,12 +39,20 @@ PageScan::PageScan(const storage::SettingsFile& settings, DownloadHistory& histo
 }
 
 PageScan::~PageScan() {
+    StorePageNames();
     // A caller still waiting must not wait for ever.
     if (current_) {
         current_->ended = true;
     }
     for (const auto& request : waiting_) {
         request->ended = true;
+    }
+}
+
+void PageScan::StorePageNames() {
+    storePageNames_.stop();
+    if (!pageNamesToStore_.isEmpty()) {
+        settings_.WriteIni(std::exchange(pageNamesToStore_, {}));
     }
 }
 
@@ -96,7 +113,10 @@ void PageScan::StartNextScan() {
 
     listView1_.Clear();
     if (platform::IsPageAddress(pageAddress)) {
-        settings_.WriteIni(pageAddress, "URL", pageName);
+        pageNamesToStore_.append({pageAddress, QStringLiteral("URL"), pageName});
+        if (!storePageNames_.isActive()) {
+            storePageNames_.start();
+        }
     } else {
         // Its load fails and says why; no section is made for such a text.
         emit Trouble(QStringLiteral("「") + pageName +

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,16 +20,13 @@
 #include "crawl/ScanSettings.h"
 #include "platform/core/RowList.h"
 #include "platform/html/HtmlDocument.h"
+#include "storage/SettingsFile.h"
 
 namespace platform {
 class CurlMulti;
 class ScriptPages;
 class UserDialogs;
 }  // namespace platform
-
-namespace storage {
-class SettingsFile;
-}
 
 namespace crawl {
 
@@ -85,6 +83,12 @@ class PageScan : public QObject {
     void UnplanPages(const QStringList& pageNames) { ahead_.Unplan(pageNames); }
     // Every page fetched ahead and not yet scanned goes, and the plan with it.
     void DropPagesAhead() { ahead_.Drop(); }
+
+    // Each scan stores its page's name under its address ([address] URL);
+    // they are written out together, here, at the latest a second after the
+    // first of them and when the scan goes: a pass of many new pages would
+    // otherwise rewrite the whole settings file once per page.
+    void StorePageNames();
     const PagesAhead& Ahead() const { return ahead_; }
 
     bool IsNewLink(const QString& address) { return history_.IsNewLink(address); }
@@ -254,6 +258,9 @@ class PageScan : public QObject {
     QStringList excludedDomains_;
     std::function<bool(const QString&)> onItsWay_;
     ExcludedDomainFilter excludedDomainFilter_;
+
+    QList<storage::SettingsFile::Value> pageNamesToStore_;
+    QTimer storePageNames_;
 
     std::deque<std::shared_ptr<Request>> waiting_;
     std::shared_ptr<Request> current_;

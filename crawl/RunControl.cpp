@@ -99,6 +99,7 @@ void RunControl::StartPass() {
     }
     platform::WaitUntil([this] { return !scan_.ScanBusy(); });
     scan_.UnplanPages(names);
+    scan_.StorePageNames();
     if (platform::ShuttingDown()) {
         return;
     }
@@ -140,6 +141,7 @@ void RunControl::Timer1_Timer() {
         }
     }
     scan_.UnplanPages(dueNames);
+    scan_.StorePageNames();
     if (due > 0 && scan_.EntryList().Count() > 0) {
         actions_.startDispatch();
     }

@@ -100,14 +100,25 @@ QString SettingsFile::ReadIni(const QString& section, const QString& key,
 
 bool SettingsFile::WriteIni(const QString& section, const QString& key,
                             const QString& value) const {
-    const QByteArray valueBytes = platform::ToLocal(value);
-    if (HasLineBreak(platform::ToLocal(section)) || HasLineBreak(platform::ToLocal(key)) ||
-        HasLineBreak(valueBytes)) {
-        return false;
+    return WriteIni(QList<Value>{{section, key, value}});
+}
+
+bool SettingsFile::WriteIni(const QList<Value>& values) const {
+    QList<QByteArray> valueBytes;
+    for (const Value& each : values) {
+        valueBytes.append(platform::ToLocal(each.value));
+        if (HasLineBreak(platform::ToLocal(each.section)) ||
+            HasLineBreak(platform::ToLocal(each.key)) || HasLineBreak(valueBytes.last())) {
+            return false;
+        }
     }
     return Modify([&](const ini::ParsedText* read) -> std::variant<bool, ini::ParsedText> {
         ini::ParsedText changed = read ? *read : ini::ParsedText({});
-        if (!changed.SetValue(section, key, valueBytes)) {
+        bool any = false;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            any = changed.SetValue(values[i].section, values[i].key, valueBytes[i]) || any;
+        }
+        if (!any) {
             return true;  // a page scan stores its page's name each time
         }
         return changed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,6 +39,15 @@ class SettingsFile {
     // file cannot be read or written. A write that would leave every byte as
     // it is does not touch the file.
     bool WriteIni(const QString& section, const QString& key, const QString& value) const;
+
+    struct Value {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // All of `values` in one write of the file, in their order, as WriteIni
+    // writes each; nothing when one of them holds a line break.
+    bool WriteIni(const QList<Value>& values) const;
 
     // Removes the section; a missing section or file is not an error.
     bool DeleteIniSection(const QString& section) const;

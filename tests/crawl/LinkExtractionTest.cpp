@@ -128,6 +128,7 @@ TEST_F(ScanTest, PagesThatListNothing) {
         EXPECT_EQ(scan.ListView2().Count(), 0);
         EXPECT_EQ(scan.EntryList().Count(), 0);
         EXPECT_FALSE(scan.ScanBusy());
+        scan.StorePageNames();
         EXPECT_EQ(settings.ReadIni(c.address, "URL", "-"), "nothing");
     }
 }
@@ -222,6 +223,7 @@ TEST_F(ScanTest, APageThatNeverAnswersEndsTheScanAfterTheTimeOut) {
     EXPECT_EQ(scan.ListView2().Count(), 0);
     EXPECT_FALSE(scan.ScanBusy());
     EXPECT_FALSE(scan.Browser1Done());
+    scan.StorePageNames();
     EXPECT_EQ(settings.ReadIni(page, "URL", ""), "hung");
 
     // The next scan runs as usual.

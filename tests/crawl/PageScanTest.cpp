@@ -22,13 +22,23 @@ TEST_F(ScanTest, APageIsRequestedWithItsOwnAddressAndTheDefaultAgent) {
     EXPECT_FALSE(scan.Browser1Done());
 }
 
+// Written together when the pass's scans are done, or a second after the
+// first of them when no pass says so; the last scan of an address wins.
 TEST_F(ScanTest, EveryScanWritesThePageNameUnderItsAddress) {
     const QString page = Site("elsewhere.html");
+    const QString other = Site("direct.html");
     Set(page, "URL", "old name");
     scan.ScanPage("a name", page);
-    EXPECT_EQ(settings.ReadIni(page, "URL", ""), "a name");
+    scan.ScanPage("b name", other);
     scan.ScanPage("other name", page);
+    EXPECT_EQ(settings.ReadIni(page, "URL", ""), "old name");
+    scan.StorePageNames();
     EXPECT_EQ(settings.ReadIni(page, "URL", ""), "other name");
+    EXPECT_EQ(settings.ReadIni(other, "URL", ""), "b name");
+
+    scan.ScanPage("a name", page);
+    EXPECT_TRUE(
+        platform::WaitUntil([&] { return settings.ReadIni(page, "URL", "") == "a name"; }, 5000));
 }
 
 TEST_F(ScanTest, AnEmptyPageNameDoesNothing) {

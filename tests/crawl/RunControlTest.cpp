@@ -76,6 +76,13 @@ TEST_F(RunControlTest, StartScansEveryPageOnceThenDispatchesAndStopOnlyStopsTheT
     EXPECT_EQ(Count("/site/direct.html"), 1);
     EXPECT_EQ(dispatches, 1);
     EXPECT_EQ(control.PageNames(), (QStringList{"Pics", "News, daily"}));
+    // Each page's name is stored under its address by the end of the pass.
+    EXPECT_EQ(
+        storage::SettingsFile(folder.Path(), "pikomike").ReadIni(Site("direct.html"), "URL", ""),
+        "News, daily");
+    EXPECT_EQ(
+        storage::SettingsFile(folder.Path(), "pikomike").ReadIni(Site("elsewhere.html"), "URL", ""),
+        "Pics");
 
     control.Command2_Click();
     EXPECT_EQ(control.Command2Caption(), "開始");
