@@ -137,6 +137,19 @@ TEST_F(SettingsFileTest, FirstWriteCreatesTheFileWithOneSectionAndKey) {
     EXPECT_EQ(settings.ReadIni("conf", "timeout", "10"), "25");
 }
 
+// Several values in one write, in their order; one with a line break
+// keeps all of them out.
+TEST_F(SettingsFileTest, ManyValuesGoInOneWrite) {
+    SetIni("[A]\r\nk=v\r\n");
+    EXPECT_TRUE(settings.WriteIni(QList<SettingsFile::Value>{
+        {"http://b.example/", "URL", "b"}, {"A", "k", "w"}, {"b", "x", "1"}, {"B", "X", "2"}}));
+    EXPECT_EQ(Ini(), "[A]\r\nk=w\r\n[http://b.example/]\r\nURL=b\r\n[b]\r\nx=2\r\n");
+    EXPECT_FALSE(settings.WriteIni(
+        QList<SettingsFile::Value>{{"A", "k", "again"}, {"C", "k", "one\r\n[D]"}}));
+    EXPECT_EQ(settings.ReadIni("A", "k", ""), "w");
+    EXPECT_TRUE(settings.WriteIni(QList<SettingsFile::Value>{}));
+}
+
 TEST_F(SettingsFileTest, WritesAndReadsJapaneseInTheLocaleCharset) {
     EXPECT_TRUE(settings.WriteIni("ギャラリー", "URL", "http://例え.jp/画像"));
     EXPECT_EQ(settings.ReadIni("ギャラリー", "URL", ""), "http://例え.jp/画像");
