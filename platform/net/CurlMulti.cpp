@@ -1,10 +1,16 @@
 #include "platform/net/CurlMulti.h"
 
 #include <QSocketNotifier>
+#include <cstdint>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/net/CurlHandles.h"
+#include "platform/net/WakeRelay.h"
 
 namespace platform {
 
@@ -40,9 +46,27 @@ CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+        wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+        connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
+            RunPosted();
+            WakeRelay::Instance().PassBy();
+        });
+    }
 }
 
 CurlMulti::~CurlMulti() {
+    WakeRelay::Instance().Forget(*this);
+    wakeNotifier_.reset();
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+    }
+    for (std::size_t i = 0; i < handlers_.size(); ++i) {
+        WakeRelay::Instance().TransferEnded();
+    }
     for (auto& [easy, handler] : handlers_) {
         curl_multi_remove_handle(multi_, easy);
     }
@@ -54,13 +78,57 @@ bool CurlMulti::Add(CURL* easy, DoneHandler done) {
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
         return false;
     }
-    handlers_[easy] = std::move(done);
+    if (handlers_.insert_or_assign(easy, std::move(done)).second) {
+        WakeRelay::Instance().TransferBegan();
+    }
     return true;
 }
 
 void CurlMulti::Remove(CURL* easy) {
     if (handlers_.erase(easy) != 0) {
+        WakeRelay::Instance().TransferEnded();
         curl_multi_remove_handle(multi_, easy);
+    }
+}
+
+void CurlMulti::Post(std::function<void()> job) {
+    bool first = false;
+    {
+        const std::lock_guard lock(postedMutex_);
+        first = posted_.empty();
+        posted_.push_back(std::move(job));
+    }
+    // A wake-up already asked for runs this job too.
+    if (first) {
+        WakeRelay::Instance().Wake(*this);
+    }
+}
+
+void CurlMulti::PostAndWait(std::function<void()> job) {
+    std::binary_semaphore done(0);
+    Post([&job, &done] {
+        job();
+        done.release();
+    });
+    WakeNow();
+    done.acquire();
+}
+
+void CurlMulti::WakeNow() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void CurlMulti::RunPosted() {
+    std::vector<std::function<void()>> jobs;
+    {
+        const std::lock_guard lock(postedMutex_);
+        jobs.swap(posted_);
+    }
+    for (const auto& job : jobs) {
+        job();
     }
 }
 
@@ -113,6 +181,8 @@ void CurlMulti::Act(curl_socket_t socket, int events) {
     int running = 0;
     curl_multi_socket_action(multi_, socket, events, &running);
     DeliverFinished();
+    RunPosted();  // whether or not the wake-up for them has come
+    WakeRelay::Instance().PassBy();
 }
 
 void CurlMulti::DeliverFinished() {
@@ -131,6 +201,7 @@ void CurlMulti::DeliverFinished() {
         }
         DoneHandler done = std::move(it->second);
         handlers_.erase(it);
+        WakeRelay::Instance().TransferEnded();
         curl_multi_remove_handle(multi_, easy);
         done(result);
     }

@@ -6,7 +6,11 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
 
 namespace platform {
 
@@ -37,6 +41,15 @@ class CurlMulti : public QObject {
 
     bool Contains(CURL* easy) const { return handlers_.count(easy) != 0; }
 
+    // Runs `job` on this multi's thread, after the jobs posted before it;
+    // from any thread. The thread is woken through the WakeRelay.
+    void Post(std::function<void()> job);
+    // Posts `job`, has the thread woken at once and waits until the job has
+    // run. Not from this multi's own thread.
+    void PostAndWait(std::function<void()> job);
+    // Wakes this multi's thread to run what was posted.
+    void WakeNow();
+
   private:
     struct SocketWatch;
 
@@ -45,11 +58,17 @@ class CurlMulti : public QObject {
     void WatchSocket(curl_socket_t socket, int what, SocketWatch* watch);
     void Act(curl_socket_t socket, int events);
     void DeliverFinished();
+    void RunPosted();
 
     CURLM* multi_;
     QTimer timer_;
     std::unordered_map<CURL*, DoneHandler> handlers_;
     std::unordered_map<curl_socket_t, std::unique_ptr<SocketWatch>> watches_;
+
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
+    int wakeFd_ = -1;  // an eventfd, readable once this thread is woken
+    std::unique_ptr<QSocketNotifier> wakeNotifier_;
 };
 
 }  // namespace platform

@@ -71,9 +71,10 @@ bool Inet::SharesThreadWithMulti() const {
 void Inet::OnMultiThread(const std::function<void()>& work, bool wait) {
     if (SharesThreadWithMulti()) {
         work();
+    } else if (wait) {
+        multi_.PostAndWait(work);
     } else {
-        QMetaObject::invokeMethod(&multi_, work,
-                                  wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        multi_.Post(work);
     }
 }
 
