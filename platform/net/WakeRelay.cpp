@@ -28,8 +28,8 @@ WakeRelay& WakeRelay::Instance() {
 void WakeRelay::Wake(CurlMulti& multi) {
     const QCoreApplication* app = QCoreApplication::instance();
     QThread* caller = QThread::currentThread();
-    const bool canWaitHere = app && caller == app->thread() &&
-                             QAbstractEventDispatcher::instance(caller) != nullptr;
+    const bool canWaitHere =
+        app && caller == app->thread() && QAbstractEventDispatcher::instance(caller) != nullptr;
     if (!canWaitHere || underWay_.load() == 0) {
         multi.WakeNow();
         return;
