@@ -9,6 +9,7 @@
 #include "mainwindow/ProgramFolder.h"
 #include "mainwindow/QtUserDialogs.h"
 #include "platform/core/LocaleText.h"
+#include "platform/net/TrustAnchors.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    platform::ReadSystemAnchorsAhead();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

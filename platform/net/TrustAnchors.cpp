@@ -1,5 +1,7 @@
 #include "platform/net/TrustAnchors.h"
 
+#include "platform/net/CurlHandles.h"
+
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -159,6 +162,18 @@ CURLcode InstallStore(CURL* easy, void* sslContext, void* extraFile) {
 }
 
 }  // namespace
+
+void ReadSystemAnchorsAhead() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const CurlEasy easy = NewCurlEasy();
+        WatchedPemFile* bundle = easy ? System(easy.get()).bundle : nullptr;
+        if (bundle) {
+            // Made after the files it reads, so it is joined before they go.
+            static std::jthread reader([bundle] { bundle->Current(); });
+        }
+    });
+}
 
 void SetTrustAnchors(CURL* easy, const QByteArray& extraCaFile) {
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &InstallStore);

@@ -20,4 +20,10 @@ namespace platform {
 // no certificate.
 void SetTrustAnchors(CURL* easy, const QByteArray& extraCaFile);
 
+// Starts the read of the system's bundle on a thread of its own, so that the
+// program's first TLS connection, a page's, finds it read or nearly: the
+// read would otherwise come on top of that connection's time. Once per
+// program; the thread is joined as the program ends.
+void ReadSystemAnchorsAhead();
+
 }  // namespace platform
