@@ -20,7 +20,6 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    platform::ReadSystemAnchorsAhead();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -35,6 +34,7 @@ int main(int argc, char* argv[]) {
         Print(stdout, mainwindow::Usage());
         return 0;
     }
+    platform::ReadSystemAnchorsAhead();
 
     // Needs the application object, for the program's own folder. A folder
     // other than the one asked for is named on standard error.
