@@ -9,7 +9,6 @@
 #include "mainwindow/ProgramFolder.h"
 #include "mainwindow/QtUserDialogs.h"
 #include "platform/core/LocaleText.h"
-#include "platform/net/TrustAnchors.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ int main(int argc, char* argv[]) {
         Print(stdout, mainwindow::Usage());
         return 0;
     }
-    platform::ReadSystemAnchorsAhead();
 
     // Needs the application object, for the program's own folder. A folder
     // other than the one asked for is named on standard error.

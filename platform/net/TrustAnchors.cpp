@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -49,6 +49,19 @@ class Certificates {
         for (X509* certificate : list_) {
             X509_STORE_add_cert(store, certificate);
         }
+    }
+
+    // Adds those with the subject `name` to `store`; the first of them, or
+    // none.
+    X509* AddNamedTo(X509_STORE* store, const X509_NAME* name) const {
+        X509* first = nullptr;
+        for (X509* certificate : list_) {
+            if (X509_NAME_cmp(X509_get_subject_name(certificate), name) == 0) {
+                X509_STORE_add_cert(store, certificate);
+                first = first ? first : certificate;
+            }
+        }
+        return first;
     }
 
   private:
@@ -111,32 +124,59 @@ WatchedPemFile* PemFileNamed(const QByteArray& path) {
     return file.get();
 }
 
-// What libcurl was built to trust.
-struct SystemAnchors {
+// What one store is made of; one per combination named in the program's
+// run, kept to its end.
+struct Anchors {
+    WatchedPemFile* extra = nullptr;
     WatchedPemFile* bundle = nullptr;
     QByteArray folder;
 };
 
-const SystemAnchors& System(CURL* easy) {
-    static std::once_flag once;
-    static SystemAnchors anchors;
-    std::call_once(once, [easy] {
-        char* bundle = nullptr;
-        char* folder = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_CAINFO, &bundle);
-        curl_easy_getinfo(easy, CURLINFO_CAPATH, &folder);
-        if (bundle) {
-            anchors.bundle = PemFileNamed(bundle);
-        }
-        anchors.folder = folder;
-    });
-    return anchors;
+const Anchors* AnchorsFor(const QByteArray& extraCaFile, const SystemAuthorities& system) {
+    static std::mutex mutex;
+    static std::map<std::tuple<QByteArray, QByteArray, QByteArray>, std::unique_ptr<Anchors>> made;
+    const std::lock_guard lock(mutex);
+    auto& anchors = made[{extraCaFile, system.bundle, system.folder}];
+    if (!anchors) {
+        anchors = std::make_unique<Anchors>();
+        anchors->extra = extraCaFile.isEmpty() ? nullptr : PemFileNamed(extraCaFile);
+        anchors->bundle = system.bundle.isEmpty() ? nullptr : PemFileNamed(system.bundle);
+        anchors->folder = system.folder;
+    }
+    return anchors.get();
 }
 
-CURLcode InstallStore(CURL* easy, void* sslContext, void* extraFile) {
+// A lookup of the store's in the bundle (its method data, a
+// WatchedPemFile), asked for an issuer that the certificates in the store
+// and the folder lack.
+int BundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                    X509_OBJECT* found) {
+    if (type != X509_LU_X509) {
+        return 0;
+    }
+    const auto certificates =
+        static_cast<WatchedPemFile*>(X509_LOOKUP_get_method_data(lookup))->Current();
+    X509* first =
+        certificates ? certificates->AddNamedTo(X509_LOOKUP_get_store(lookup), name) : nullptr;
+    return first && X509_OBJECT_set1_X509(found, first) == 1 ? 1 : 0;
+}
+
+X509_LOOKUP_METHOD* BundleLookup() {
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("pikomike system bundle");
+        if (made) {
+            X509_LOOKUP_meth_set_get_by_subject(made, &BundleBySubject);
+        }
+        return made;
+    }();
+    return method;
+}
+
+CURLcode InstallStore(CURL*, void* sslContext, void* data) {
+    const Anchors& anchors = *static_cast<const Anchors*>(data);
     std::shared_ptr<const Certificates> extra;
-    if (extraFile) {
-        extra = static_cast<WatchedPemFile*>(extraFile)->Current();
+    if (anchors.extra) {
+        extra = anchors.extra->Current();
         if (!extra) {
             return CURLE_SSL_CACERT_BADFILE;
         }
@@ -145,17 +185,21 @@ CURLcode InstallStore(CURL* easy, void* sslContext, void* extraFile) {
     if (!store) {
         return CURLE_OUT_OF_MEMORY;
     }
-    const SystemAnchors& system = System(easy);
-    if (const auto bundle = system.bundle ? system.bundle->Current() : nullptr) {
-        bundle->AddTo(store);
-    }
     if (extra) {
         extra->AddTo(store);
     }
-    // The folder is looked in only for an issuer the certificates above
-    // lack, one file at a time.
-    if (!system.folder.isEmpty()) {
-        X509_STORE_load_path(store, system.folder.constData());
+    // The system's authorities are looked up only for an issuer the
+    // certificates above lack: in the folder, one file at a time, then in
+    // the bundle, which is read the first time that happens. Where libcurl
+    // has both, they are the same authorities, and a server's chain reads
+    // one or two small files instead of the whole bundle.
+    if (!anchors.folder.isEmpty()) {
+        X509_STORE_load_path(store, anchors.folder.constData());
+    }
+    if (anchors.bundle && BundleLookup()) {
+        if (X509_LOOKUP* lookup = X509_STORE_add_lookup(store, BundleLookup())) {
+            X509_LOOKUP_set_method_data(lookup, anchors.bundle);
+        }
     }
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
     return CURLE_OK;
@@ -163,22 +207,26 @@ CURLcode InstallStore(CURL* easy, void* sslContext, void* extraFile) {
 
 }  // namespace
 
-void ReadSystemAnchorsAhead() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+const SystemAuthorities& BuiltInAuthorities() {
+    static const SystemAuthorities authorities = [] {
+        SystemAuthorities found;
         const CurlEasy easy = NewCurlEasy();
-        WatchedPemFile* bundle = easy ? System(easy.get()).bundle : nullptr;
-        if (bundle) {
-            // Made after the files it reads, so it is joined before they go.
-            static std::jthread reader([bundle] { bundle->Current(); });
+        char* bundle = nullptr;
+        char* folder = nullptr;
+        if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) {
+            found.bundle = bundle;
         }
-    });
+        if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder) {
+            found.folder = folder;
+        }
+        return found;
+    }();
+    return authorities;
 }
 
-void SetTrustAnchors(CURL* easy, const QByteArray& extraCaFile) {
+void SetTrustAnchors(CURL* easy, const QByteArray& extraCaFile, const SystemAuthorities& system) {
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &InstallStore);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA,
-                     extraCaFile.isEmpty() ? nullptr : PemFileNamed(extraCaFile));
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, AnchorsFor(extraCaFile, system));
     // libcurl reads nothing itself, and keeps no store of its own that would
     // outlast a change of the extra file; it still sets its checks on ours.
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);

@@ -41,6 +41,12 @@ class TestAuthority {
         return std::fclose(file) == 0 && written;
     }
 
+    // The file name OpenSSL looks for this authority under in a folder of
+    // authorities: its subject's hash, ".0".
+    QString HashedName() const {
+        return QString::asprintf("%08lx.0", X509_subject_name_hash(certificate_));
+    }
+
     // A new key and a certificate for 127.0.0.1 signed by this authority;
     // the caller frees both.
     std::pair<X509*, EVP_PKEY*> IssueForLoopback() const {

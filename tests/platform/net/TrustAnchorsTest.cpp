@@ -6,8 +6,10 @@
 #include "TempFolder.h"
 #include "TestAuthority.h"
 #include "platform/core/EventLoop.h"
+#include "platform/net/CurlHandles.h"
 #include "platform/net/CurlThreads.h"
 #include "platform/net/Inet.h"
+#include "platform/net/TrustAnchors.h"
 
 using platform::Inet;
 
@@ -95,6 +97,49 @@ TEST(TrustAnchors, OnlyAServerThatATrustedAuthoritySignedIsRead) {
             }
             EXPECT_TRUE(outcome.partsLeft.isEmpty()) << outcome.partsLeft.join(' ').toStdString();
         }
+    }
+}
+
+// The system's authorities are looked up in the folder, by the hash of the
+// issuer a server names, and in the bundle, also when a folder lacks it.
+TEST(TrustAnchors, TheSystemsAuthoritiesComeFromItsFolderAndItsBundle) {
+    const TestAuthority signer("system test CA");
+    const TestAuthority other("another system CA");
+    TempFolder folder;
+    QDir(folder.Path()).mkpath("with");
+    QDir(folder.Path()).mkpath("without");
+    ASSERT_TRUE(signer.WritePem(folder.File("bundle.pem")));
+    ASSERT_TRUE(other.WritePem(folder.File("other.pem")));
+    ASSERT_TRUE(signer.WritePem(folder.File("with/" + signer.HashedName())));
+    ASSERT_TRUE(other.WritePem(folder.File("without/" + other.HashedName())));
+    const QByteArray bundle = QFile::encodeName(folder.File("bundle.pem"));
+    const QByteArray otherBundle = QFile::encodeName(folder.File("other.pem"));
+    const QByteArray with = QFile::encodeName(folder.File("with"));
+    const QByteArray without = QFile::encodeName(folder.File("without"));
+    const struct {
+        const char* what;
+        platform::SystemAuthorities system;
+        CURLcode result;
+    } cases[] = {
+        {"a bundle alone", {bundle, {}}, CURLE_OK},
+        {"a folder alone", {{}, with}, CURLE_OK},
+        {"the bundle, where the folder lacks it", {bundle, without}, CURLE_OK},
+        {"in neither", {otherBundle, without}, CURLE_PEER_FAILED_VERIFICATION},
+        {"no system authorities", {}, CURLE_PEER_FAILED_VERIFICATION},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TestHttpsServer server(signer);
+        ServeHello(server.Server());
+        server.Start();
+        const platform::CurlEasy easy = platform::NewCurlEasy();
+        const QByteArray url = server.Url("/hello.jpg").toUtf8();
+        curl_easy_setopt(easy.get(), CURLOPT_URL, url.constData());
+        curl_easy_setopt(
+            easy.get(), CURLOPT_WRITEFUNCTION,
+            +[](char*, size_t size, size_t count, void*) { return size * count; });
+        platform::SetTrustAnchors(easy.get(), {}, each.system);
+        EXPECT_EQ(curl_easy_perform(easy.get()), each.result);
     }
 }
 
