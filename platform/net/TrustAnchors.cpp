@@ -158,7 +158,13 @@ int BundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME*
         static_cast<WatchedPemFile*>(X509_LOOKUP_get_method_data(lookup))->Current();
     X509* first =
         certificates ? certificates->AddNamedTo(X509_LOOKUP_get_store(lookup), name) : nullptr;
-    return first && X509_OBJECT_set1_X509(found, first) == 1 ? 1 : 0;
+    if (!first || X509_OBJECT_set1_X509(found, first) != 1) {
+        return 0;
+    }
+    // Handed back without a reference of its own, as OpenSSL's own lookups
+    // do: the store holds it, and the caller takes one.
+    X509_free(first);
+    return 1;
 }
 
 X509_LOOKUP_METHOD* BundleLookup() {
