@@ -24,7 +24,8 @@ int RunWithWindows(int argc, char* argv[]) {
     };
     QString failures;
     for (const std::filesystem::path& candidate : candidates) {
-        if (error || !std::filesystem::exists(candidate)) {
+        std::error_code missing;
+        if (error || !std::filesystem::exists(candidate, missing)) {
             continue;
         }
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
