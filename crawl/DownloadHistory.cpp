@@ -127,13 +127,8 @@ bool DownloadHistory::IsNewLink(const QString& address) {
 
 // No lines when there is no file or it cannot be read (a folder, no access).
 void DownloadHistory::Refresh() {
-    // Asked first, so that a change from here on is told at the next call.
-    if (!watch_.MayHaveChanged() && (loaded_ || noFile_)) {
-        return;
-    }
     // Taken before the read: a change during the read shows at the next call.
     const std::optional<storage::FileIdentity> identity = storage::IdentityOf(encodedPath_);
-    noFile_ = !identity;
     if (identity && loaded_ == identity) {
         return;
     }

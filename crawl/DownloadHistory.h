@@ -7,7 +7,6 @@
 
 #include "crawl/SubstringSet.h"
 #include "storage/FileIdentity.h"
-#include "storage/PathWatch.h"
 
 namespace crawl {
 
@@ -49,11 +48,7 @@ class DownloadHistory {
     bool Empty() const;
 
     QString path_;
-    QByteArray encodedPath_;
-    // Asked for every link; the path is looked at only when it tells of a
-    // change.
-    storage::PathWatch watch_{encodedPath_};
-    bool noFile_ = false;  // the last look found no file
+    QByteArray encodedPath_;  // looked at for every link
     // The state of the file that the kept lines are; nothing when there was
     // no file or it could not be read.
     std::optional<storage::FileIdentity> loaded_;
