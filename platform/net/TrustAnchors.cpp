@@ -1,7 +1,5 @@
 #include "platform/net/TrustAnchors.h"
 
-#include "platform/net/CurlHandles.h"
-
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <tuple>
 #include <vector>
+
+#include "platform/net/CurlHandles.h"
 
 namespace platform {
 
@@ -196,9 +196,9 @@ CURLcode InstallStore(CURL*, void* sslContext, void* data) {
     }
     // The system's authorities are looked up only for an issuer the
     // certificates above lack: in the folder, one file at a time, then in
-    // the bundle, which is read the first time that happens. Where libcurl
-    // has both, they are the same authorities, and a server's chain reads
-    // one or two small files instead of the whole bundle.
+    // the bundle, which is read the first time that happens. Debian's
+    // folder and bundle hold the same authorities, and a server's chain
+    // reads one or two small files instead of the whole bundle.
     if (!anchors.folder.isEmpty()) {
         X509_STORE_load_path(store, anchors.folder.constData());
     }
