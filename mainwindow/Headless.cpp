@@ -18,11 +18,9 @@ namespace mainwindow {
 
 namespace {
 
-// One line on standard error, in the locale's character set.
+// One line on standard error.
 void PrintError(const QString& text) {
-    const QByteArray bytes = platform::ToLocal(text);
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
+    PrintText(stderr, text + '\n');
     std::fflush(stderr);
 }
 
@@ -79,6 +77,11 @@ QString Usage() {
         "Exit status: 0 after a run, 1 when there is no page list, nothing could start or\n"
         "another running pikomike holds the folder,\n"
         "2 for bad arguments.\n");
+}
+
+void PrintText(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = platform::ToLocal(text);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace mainwindow {
 
@@ -15,6 +16,9 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const QStringList& arguments);
 QString Usage();
+
+// `text` on `stream` in the locale's character set.
+void PrintText(std::FILE* stream, const QString& text);
 
 // Runs without any window: --once (start, one start pass and dispatch run,
 // exit) or --headless (start, then the schedule until SIGINT or SIGTERM,

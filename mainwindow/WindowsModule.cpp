@@ -1,17 +1,14 @@
 #include "mainwindow/WindowsModule.h"
 
+#include <QString>
 #include <filesystem>
 #include <system_error>
 
 #include <dlfcn.h>
 
-#include "platform/core/LocaleText.h"
+#include "mainwindow/Headless.h"
 
 namespace mainwindow {
-
-void PrintText(std::FILE* stream, const QString& text) {
-    std::fputs(platform::ToLocal(text).constData(), stream);
-}
 
 int RunWithWindows(int argc, char* argv[]) {
     std::error_code error;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <cstdio>
-
 namespace mainwindow {
 
 // The file name of the module that holds the windows, and the name of its
@@ -14,8 +11,5 @@ inline constexpr char kWindowsEntryName[] = "pikomike_run_with_windows";
 // installed, and runs the program with windows in it. 1 with a message on
 // standard error when the module cannot be loaded.
 int RunWithWindows(int argc, char* argv[]);
-
-// `text` on `stream` in the locale's character set.
-void PrintText(std::FILE* stream, const QString& text);
 
 }  // namespace mainwindow
