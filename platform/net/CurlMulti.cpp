@@ -64,10 +64,8 @@ CurlMulti::~CurlMulti() {
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
     }
-    for (std::size_t i = 0; i < handlers_.size(); ++i) {
-        WakeRelay::Instance().TransferEnded();
-    }
     for (auto& [easy, handler] : handlers_) {
+        WakeRelay::Instance().TransferEnded();
         curl_multi_remove_handle(multi_, easy);
     }
     handlers_.clear();
