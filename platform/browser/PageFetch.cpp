@@ -21,6 +21,13 @@ PageFetch::PageFetch(CurlMulti& multi, CURLSH* share, PageRequest request, BodyB
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_SHARE, share);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
+    // Pages fetched ahead start together: over TLS, each would open a
+    // connection of its own (a handshake on this thread apiece) before the
+    // first could tell that HTTP/2 carries them all on one. Plain HTTP stays
+    // HTTP/1.1, where waiting would only hold them back.
+    if (url_.startsWith("https:")) {
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    }
     if (request_.timeoutMs > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request_.timeoutMs));
     }

@@ -9,6 +9,7 @@
 
 #include "RecordingDialogs.h"
 #include "TempFolder.h"
+#include "TestAuthority.h"
 #include "TestHttpServer.h"
 #include "crawl/DownloadHistory.h"
 #include "crawl/PageScan.h"
@@ -26,8 +27,9 @@ constexpr char kChangedReferer[] = "http://changed.example/";
 // Pages /p1.html … answered 100 ms after they came, each linking two files
 // of its own (two others when asked with kChangedReferer), and a gallery
 // /gallery.html of kSubPages thumbnails whose sub-pages /s1.jpg.htm … are
-// answered as late; the server records every request of those in arrival
-// order and how many were under way at once.
+// answered as late; both servers (one plain, one over TLS without HTTP/2)
+// record every request of those in arrival order and how many were under way
+// at once.
 class PagesAheadTest : public testing::Test {
   protected:
     struct Request {
@@ -36,26 +38,43 @@ class PagesAheadTest : public testing::Test {
     };
 
     PagesAheadTest() {
-        server.Server().Get(
-            R"(/(p\d+)\.html)", [this](const httplib::Request& request, httplib::Response& reply) {
-                const std::string page = request.matches[1];
-                {
+        Serve(server.Server());
+        Serve(tlsServer.Server());
+        server.Start();
+        tlsServer.Start();
+        settings.WriteIni("CONF", "TIMEOUT", "10");
+        settings.WriteIni("CONF", "EXT", "jpg");
+        for (int page = 1; page <= kPages; ++page) {
+            const QString name = QStringLiteral("p%1").arg(page);
+            pageList.AccessPageList({}, {}, "NEW", name);
+            settings.WriteIni(name, "URL", Address(page));
+        }
+        control.SetScheduled(false);
+        QObject::connect(&scan, &crawl::PageScan::Scanned,
+                         [this](const QString& name) { scanned.append(name); });
+    }
+    // Routes of the pages, the gallery and its sub-pages on `web`.
+    void Serve(httplib::Server& web) {
+        web.Get(R"(/(p\d+)\.html)",
+                [this](const httplib::Request& request, httplib::Response& reply) {
+                    const std::string page = request.matches[1];
+                    {
+                        const std::lock_guard lock(mutex);
+                        requests.push_back({request.path, request.get_header_value("REFERER")});
+                        mostAtOnce = std::max(mostAtOnce, ++underWay);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    const std::string files =
+                        request.get_header_value("REFERER") == kChangedReferer ? "changed" : "a";
+                    reply.set_content("<a href=\"files/" + page + "-" + files +
+                                          "1.jpg\">1</a><a href=\"files/" + page + "-" + files +
+                                          "2.jpg\">2</a>",
+                                      "text/html");
                     const std::lock_guard lock(mutex);
-                    requests.push_back({request.path, request.get_header_value("REFERER")});
-                    mostAtOnce = std::max(mostAtOnce, ++underWay);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                const std::string files =
-                    request.get_header_value("REFERER") == kChangedReferer ? "changed" : "a";
-                reply.set_content("<a href=\"files/" + page + "-" + files +
-                                      "1.jpg\">1</a><a href=\"files/" + page + "-" + files +
-                                      "2.jpg\">2</a>",
-                                  "text/html");
-                const std::lock_guard lock(mutex);
-                --underWay;
-            });
-        server.Server().Get(R"(/(s\d+)\.jpg\.htm)", [this](const httplib::Request& request,
-                                                           httplib::Response& reply) {
+                    --underWay;
+                });
+        web.Get(R"(/(s\d+)\.jpg\.htm)", [this](const httplib::Request& request,
+                                               httplib::Response& reply) {
             const std::string sub = request.matches[1];
             {
                 const std::lock_guard lock(mutex);
@@ -68,7 +87,7 @@ class PagesAheadTest : public testing::Test {
             const std::lock_guard lock(mutex);
             --underWay;
         });
-        server.Server().Get("/gallery.html", [](const httplib::Request&, httplib::Response& reply) {
+        web.Get("/gallery.html", [](const httplib::Request&, httplib::Response& reply) {
             std::string gallery;
             for (int sub = 1; sub <= kSubPages; ++sub) {
                 const std::string name = "s" + std::to_string(sub);
@@ -76,17 +95,6 @@ class PagesAheadTest : public testing::Test {
             }
             reply.set_content(gallery, "text/html");
         });
-        server.Start();
-        settings.WriteIni("CONF", "TIMEOUT", "10");
-        settings.WriteIni("CONF", "EXT", "jpg");
-        for (int page = 1; page <= kPages; ++page) {
-            const QString name = QStringLiteral("p%1").arg(page);
-            pageList.AccessPageList({}, {}, "NEW", name);
-            settings.WriteIni(name, "URL", Address(page));
-        }
-        control.SetScheduled(false);
-        QObject::connect(&scan, &crawl::PageScan::Scanned,
-                         [this](const QString& name) { scanned.append(name); });
     }
     QString Address(int page) const { return server.Url("/p" + std::to_string(page) + ".html"); }
     std::vector<Request> Requests() {
@@ -134,6 +142,8 @@ class PagesAheadTest : public testing::Test {
     // Before the multi handle: its connections close first, and the server
     // stops at once.
     TestHttpServer server;
+    TestAuthority authority;
+    TestHttpsServer tlsServer{authority};
     TempFolder folder;
     storage::SettingsFile settings{folder.Path(), "pikomike"};
     storage::PageList pageList{folder.Path()};
@@ -186,6 +196,27 @@ TEST_F(PagesAheadTest, APassFetchesPagesAheadButScansAndQueuesThemOneAtATimeInLi
         EXPECT_EQ(scan.Ahead().Planned(), 0);
         EXPECT_EQ(scan.Ahead().Fetching(), 0);
     }
+}
+
+// Pages fetched ahead over TLS wait for the first connection to tell whether
+// HTTP/2 could carry them all; a server that offers only HTTP/1.1 still gets
+// them side by side.
+TEST_F(PagesAheadTest, OverTlsWithoutHttp2ThePagesAheadStillGoSideBySide) {
+    ASSERT_TRUE(authority.WritePem(folder.File("ca.pem")));
+    settings.WriteIni("CONNECTION", "CAFILE", folder.File("ca.pem"));
+    settings.WriteIni("CONNECTION", "PAGESAHEAD", "3");
+    for (int page = 1; page <= kPages; ++page) {
+        settings.WriteIni(QStringLiteral("p%1").arg(page), "URL",
+                          tlsServer.Url("/p" + std::to_string(page) + ".html"));
+    }
+    control.Command2_Click();
+
+    EXPECT_EQ(scanned, PageNames());
+    EXPECT_EQ(QueuedFiles(), FilesOf(PageNames()));
+    for (int page = 1; page <= kPages; ++page) {
+        EXPECT_EQ(Count(page), 1) << page;
+    }
+    EXPECT_EQ(MostAtOnce(), 4);
 }
 
 TEST_F(PagesAheadTest, APageWhoseRefererChangedSinceItWasFetchedAheadIsLoadedAgainAtItsScan) {
