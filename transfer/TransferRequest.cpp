@@ -1,3 +1,5 @@
+#include <QStringBuilder>
+
 #include "platform/core/RowList.h"
 #include "platform/net/Inet.h"
 #include "storage/SettingsFile.h"
@@ -6,8 +8,6 @@
 namespace transfer {
 
 namespace {
-
-constexpr char kCrLf[] = "\r\n";
 
 // A referer or agent stays one header line, whatever a page or a settings
 // file put into it.
@@ -59,7 +59,9 @@ qint32 TransferEngine::RequestURL(const QString& address) {
     rows_.Set(slot, Column::URLLabel, address, kInUseColour);
     rows_.SetProgress(slot, {});
 
-    const QString header = "REFERER: " + referer + kCrLf + "USER_AGENT: " + agent + kCrLf + kCrLf;
+    // Built in one piece: it is made for every file.
+    const QString header =
+        QStringView(u"REFERER: ") % referer % u"\r\nUSER_AGENT: " % agent % u"\r\n\r\n";
     try {
         inets_[slot]->Execute(address, "GET", {}, header);
     } catch (const platform::InetError& error) {
