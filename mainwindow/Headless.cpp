@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "mainwindow/InstanceLock.h"
+#include "mainwindow/RecordOutput.h"
 #include "mainwindow/Session.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/LocaleText.h"
@@ -24,11 +25,19 @@ void PrintError(const QString& text) {
     std::fflush(stderr);
 }
 
-// Message boxes of a run without windows: the text goes to standard error.
+// Message boxes of a run without windows: the text goes to standard error,
+// after the records before it.
 class StderrDialogs : public platform::UserDialogs {
   public:
-    void ShowMessage(const QString& text) override { PrintError(text); }
+    explicit StderrDialogs(RecordOutput& records) : records_(records) {}
+    void ShowMessage(const QString& text) override {
+        records_.WriteLines();
+        PrintError(text);
+    }
     std::optional<QString> ChooseFileToOpen() override { return std::nullopt; }
+
+  private:
+    RecordOutput& records_;
 };
 
 // For tests and benchmarks only: a whole number of milliseconds above 0 in
@@ -125,23 +134,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
 int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
                       const QString& programName) {
-    StderrDialogs dialogs;
+    RecordOutput records(stdout);
+    StderrDialogs dialogs(records);
     const InstanceLock lock(appFolder);
     if (lock.Refused()) {
         dialogs.ShowMessage(lock.RefusalText());
         return 1;
     }
     Session session(appFolder, programName, dialogs);
-    QObject::connect(&session.Log, &dispatch::ActivityLog::Appended, [](const QString& piece) {
-        const QByteArray bytes = platform::ToLocal(piece);
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-        // A record is several pieces; it goes out whole, line by line.
-        if (bytes.contains('\n')) {
-            std::fflush(stdout);
-        }
-    });
+    QObject::connect(&session.Log, &dispatch::ActivityLog::Appended,
+                     [&records](const QString& piece) { records.Add(platform::ToLocal(piece)); });
     // One line per pass, on standard error beside the messages.
-    QObject::connect(&session.Summary, &PassSummary::Ended, [](const PassTally& tally) {
+    QObject::connect(&session.Summary, &PassSummary::Ended, [&records](const PassTally& tally) {
+        records.WriteLines();
         PrintError(SummaryLine(tally, QDateTime::currentDateTime()));
     });
     // A pass that takes longer than a minute tells how far it has come, once
@@ -149,7 +154,8 @@ int RunWithoutWindows(const CommandLine& commandLine, const QString& appFolder,
     QTimer progressTimer;
     const int progressMs = qEnvironmentVariableIntValue(kTestProgressVariable);
     progressTimer.setInterval(progressMs > 0 ? progressMs : kProgressIntervalMs);
-    QObject::connect(&progressTimer, &QTimer::timeout, [&session] {
+    QObject::connect(&progressTimer, &QTimer::timeout, [&session, &records] {
+        records.WriteLines();
         PrintError(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss ")) +
                    ProgressText(session.Progress.Counts()));
     });
