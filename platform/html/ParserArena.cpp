@@ -35,11 +35,29 @@ char* MapAligned(size_t bytes, size_t alignment) {
     return aligned;
 }
 
+// The chunk kept for the thread's next parse: page after page would
+// otherwise map the same memory, fault it in and unmap it again each time.
+struct SpareChunk {
+    char* chunk = nullptr;
+    size_t bytes = 0;
+    ~SpareChunk() {
+        if (chunk) {
+            munmap(chunk, bytes);
+        }
+    }
+};
+thread_local SpareChunk spare;
+
 }  // namespace
 
 ParserArena::~ParserArena() {
     for (char* chunk : chunks_) {
-        munmap(chunk, kChunkBytes);
+        if (!spare.chunk) {
+            spare.chunk = chunk;
+            spare.bytes = kChunkBytes;
+        } else {
+            munmap(chunk, kChunkBytes);
+        }
     }
     for (const auto& [block, bytes] : large_) {
         munmap(block, bytes);
@@ -85,7 +103,8 @@ void* ParserArena::Small(size_t sizeClass) {
     const size_t bytes = sizeClass * kGrain;
     if (size_t(of.end - of.next) < bytes) {
         if (chunkNext_ == chunkEnd_) {
-            chunks_.push_back(MapAligned(kChunkBytes, kSlabBytes));
+            chunks_.push_back(spare.chunk ? std::exchange(spare.chunk, nullptr)
+                                          : MapAligned(kChunkBytes, kSlabBytes));
             chunkNext_ = chunks_.back();
             chunkEnd_ = chunkNext_ + kChunkBytes;
         }

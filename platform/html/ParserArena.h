@@ -14,7 +14,8 @@ namespace platform::html {
 // page of a million anchors costs half again as much as the blocks hold.
 // Here blocks of one size share 64 KiB slabs without a header each, a block
 // given back is reused for the next of its size, and the tree goes at once
-// with the arena, instead of node by node, its memory back to the kernel.
+// with the arena, instead of node by node, its memory back to the kernel but
+// for one chunk that the thread's next parse starts in.
 class ParserArena {
   public:
     ParserArena() = default;
