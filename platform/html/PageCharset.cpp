@@ -120,6 +120,12 @@ QByteArray MetaCharset(const QByteArray& head) {
     qsizetype pos = 0;
     Attribute attribute;
     while (pos < size) {
+        if (head[pos] != '<') {
+            pos = head.indexOf('<', pos);  // all that is read here starts there
+            if (pos < 0) {
+                break;
+            }
+        }
         if (StartsAt(head, pos, "<!--")) {
             const qsizetype end = head.indexOf("-->", pos + 2);
             if (end < 0) {
