@@ -110,7 +110,8 @@ bool AddLines(const QByteArray& path, SubstringSet::Builder& builder) {
 
 DownloadHistory::DownloadHistory(const QString& appFolder)
     : path_(storage::AppFolderFrom(appFolder) + "down.txt"),
-      encodedPath_(QFile::encodeName(path_)) {}
+      encodedPath_(QFile::encodeName(path_)),
+      probe_(encodedPath_) {}
 
 bool DownloadHistory::IsNewLink(const QString& address) {
     Refresh();
@@ -128,7 +129,7 @@ bool DownloadHistory::IsNewLink(const QString& address) {
 // No lines when there is no file or it cannot be read (a folder, no access).
 void DownloadHistory::Refresh() {
     // Taken before the read: a change during the read shows at the next call.
-    const std::optional<storage::FileIdentity> identity = storage::IdentityOf(encodedPath_);
+    const std::optional<storage::FileIdentity> identity = probe_.Identity();
     if (identity && loaded_ == identity) {
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "crawl/SubstringSet.h"
 #include "storage/FileIdentity.h"
+#include "storage/PathProbe.h"
 
 namespace crawl {
 
@@ -48,7 +49,8 @@ class DownloadHistory {
     bool Empty() const;
 
     QString path_;
-    QByteArray encodedPath_;  // looked at for every link
+    QByteArray encodedPath_;
+    storage::PathProbe probe_;  // looked at for every link
     // The state of the file that the kept lines are; nothing when there was
     // no file or it could not be read.
     std::optional<storage::FileIdentity> loaded_;
