@@ -50,14 +50,14 @@ TEST(PathProbe, TellsWhatThePathNamesAfterEveryKindOfChange) {
         // fall within the tick of its last change.
         {"made by renaming that file at once", renameOver},
         {"deleted again", [&] { ASSERT_EQ(::unlink(path.constData()), 0); }},
-        {"still missing after the folder settled",
-         [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }},
-        {"made by a rename after that",
+        // The folder as it is now is trusted once its last change is a tick
+        // old; the rename then changes only its times.
+        {"still missing, another file made beside it a while ago",
          [&] {
              folder.Write("other.txt", "\"f\"\r\n");
              std::this_thread::sleep_for(std::chrono::milliseconds(30));
-             renameOver();
          }},
+        {"made by renaming that file after that", renameOver},
     };
     storage::PathProbe probe(path);
     for (const auto& each : changes) {
