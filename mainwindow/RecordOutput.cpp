@@ -13,11 +13,9 @@ RecordOutput::~RecordOutput() {
 
 void RecordOutput::Add(const QByteArray& piece) {
     held_ += piece;
-    const qsizetype end = piece.lastIndexOf('\n');
-    if (end < 0) {
+    if (!piece.contains('\n')) {
         return;
     }
-    lines_ = held_.size() - piece.size() + end + 1;
     if (!sinceWrite_.isValid() || sinceWrite_.hasExpired(gapMs_)) {
         WriteLines();
     } else if (!due_.isActive()) {
@@ -26,7 +24,7 @@ void RecordOutput::Add(const QByteArray& piece) {
 }
 
 void RecordOutput::WriteLines() {
-    Write(lines_);
+    Write(held_.lastIndexOf('\n') + 1);
 }
 
 void RecordOutput::WriteAll() {
@@ -35,7 +33,6 @@ void RecordOutput::WriteAll() {
 
 void RecordOutput::Write(qsizetype bytes) {
     due_.stop();
-    lines_ = 0;
     if (bytes == 0) {
         return;
     }

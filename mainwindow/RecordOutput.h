@@ -32,7 +32,6 @@ class RecordOutput {
     std::FILE* stream_;
     int gapMs_;
     QByteArray held_;
-    qsizetype lines_ = 0;  // bytes of `held_` up to its last line end
     QElapsedTimer sinceWrite_;
     QTimer due_;
 };

@@ -64,11 +64,12 @@ std::optional<FileIdentity> PathProbe::Walk() {
         return std::nullopt;
     }
     // A file written in place keeps its handle.
-    const std::optional<FileIdentity> watched = file_ ? file_->Identity() : std::nullopt;
+    std::optional<FileIdentity> watched = file_ ? file_->Identity() : std::nullopt;
     if (!watched || watched->device != identity->device || watched->inode != identity->inode) {
         file_ = FileWatch::Open(path_);
+        watched = file_ ? file_->Identity() : std::nullopt;
     }
-    if (file_ && file_->Identity() == identity) {
+    if (watched == identity) {
         fileSeen_ = identity;
     } else {
         file_.reset();
